@@ -1,0 +1,127 @@
+#include "engine/Entity.h"
+
+#include <cmath>
+
+#include "engine/World.h"
+
+namespace tz {
+
+static constexpr double kDeg = M_PI / 180.0;
+
+void Entity::drawSelf(Canvas& c) {
+  if (sprite < 0) return;
+  c.drawSprite(sprite, int(frame), x, y, xscale, yscale, angle, tint, alpha);
+}
+
+void Entity::setHV(double h, double v) {
+  hspeed_ = h;
+  vspeed_ = v;
+  speed_ = std::hypot(h, v);
+  if (speed_ > 0) direction_ = std::fmod(std::atan2(-v, h) / kDeg + 360.0, 360.0);
+}
+
+void Entity::setMotion(double dir, double spd) {
+  direction_ = dir;
+  speed_ = spd;
+  hspeed_ = spd * std::cos(dir * kDeg);
+  vspeed_ = -spd * std::sin(dir * kDeg);
+}
+void Entity::setSpeed(double s) { setMotion(direction_, s); }
+void Entity::setDirection(double d) { setMotion(d, speed_); }
+
+void Entity::moveTowards(double tx, double ty, double spd) {
+  double dx = tx - x, dy = ty - y;
+  double dir = std::atan2(-dy, dx) / kDeg;
+  setMotion(std::fmod(dir + 360.0, 360.0), spd);
+}
+
+void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
+  path_ = p;
+  pathSpeed_ = spd;
+  pathEnd_ = end;
+  pathPos_ = 0;
+  pathDX_ = pathDY_ = 0;
+  if (p && !p->pts.empty() && !absolute) {
+    pathDX_ = x - p->pts.front().x;
+    pathDY_ = y - p->pts.front().y;
+  }
+}
+
+void Entity::motionStep() {
+  xprevious = x;
+  yprevious = y;
+  if (gravity != 0) {
+    double gh = gravity * std::cos(gravityDirection * kDeg);
+    double gv = -gravity * std::sin(gravityDirection * kDeg);
+    setHV(hspeed_ + gh, vspeed_ + gv);
+  }
+  x += hspeed_;
+  y += vspeed_;
+  if (path_) {
+    double L = path_->length();
+    pathPos_ += pathSpeed_;
+    if (L > 0 && (pathPos_ >= L || pathPos_ < 0)) {
+      switch (pathEnd_) {
+        case PathEnd::Stop:
+          pathPos_ = std::clamp(pathPos_, 0.0, L);
+          break;
+        case PathEnd::Restart:
+          pathPos_ = std::fmod(pathPos_ + L, L);
+          break;
+        case PathEnd::Continue: {
+          // Lap on from where this lap ended.
+          Path::Pt end = path_->at(L), start = path_->at(0);
+          pathDX_ += end.x - start.x;
+          pathDY_ += end.y - start.y;
+          pathPos_ = std::fmod(pathPos_ + L, L);
+          break;
+        }
+        case PathEnd::Reverse:
+          pathSpeed_ = -pathSpeed_;
+          pathPos_ = std::clamp(pathPos_, 0.0, L);
+          break;
+      }
+    }
+    Path::Pt p = path_->at(pathPos_);
+    x = p.x + pathDX_;
+    y = p.y + pathDY_;
+    if (pathEnd_ == PathEnd::Stop && L > 0 && pathPos_ >= L) path_ = nullptr;
+  }
+  if (frameSpeed != 0 && sprite >= 0) {
+    const SpriteInfo* si = world_->sprites().info(sprite);
+    int n = si ? si->frames : 1;
+    frame += frameSpeed;
+    if (frame >= n) frame = std::fmod(frame, double(n));
+  }
+}
+
+bool Entity::hit(double px, double py) const {
+  double w = maskW, h = maskH, ox = maskW / 2, oy = maskH / 2;
+  if (w <= 0 || h <= 0) {
+    const SpriteInfo* si = sprite >= 0 ? world_->sprites().info(sprite) : nullptr;
+    if (!si) return false;
+    w = si->w;
+    h = si->h;
+    ox = si->xorig;
+    oy = si->yorig;
+  }
+  // Into the entity's own unrotated, unscaled frame.
+  double dx = px - x, dy = py - y;
+  double a = angle * kDeg;
+  double lx = dx * std::cos(a) - dy * std::sin(a);
+  double ly = dx * std::sin(a) + dy * std::cos(a);
+  if (xscale != 0) lx /= xscale;
+  if (yscale != 0) ly /= yscale;
+  lx += ox;
+  ly += oy;
+  return lx >= 0 && lx < w && ly >= 0 && ly < h;
+}
+
+void Entity::remove() {
+  if (world_)
+    world_->remove(this);
+  else
+    removed_ = true;
+}
+
+}  // namespace tz

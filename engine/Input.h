@@ -1,0 +1,28 @@
+#pragma once
+
+namespace tz {
+
+namespace key {
+// Letters arrive as 'A'..'Z' and digits as '0'..'9'; the rest are named here.
+enum : int {
+  Back = 1000,  // Backspace and the phone's back button
+  Escape,
+  Enter,
+  Space,
+  Left,
+  Right,
+  Up,
+  Down,
+  F1,
+};
+}
+
+enum class InputType { Move, Press, Release, RightPress, RightRelease, KeyDown, KeyUp };
+
+struct InputEvent {
+  InputType type = InputType::Move;
+  double x = 0, y = 0;  // screen units
+  int key = 0;
+};
+
+}  // namespace tz

@@ -1,0 +1,269 @@
+#include "engine/World.h"
+
+#include <stdexcept>
+
+namespace tz {
+
+World::World(const Sprites& sprites, Services services)
+    : sprites_(sprites), services_(services), state_(std::make_unique<StateRecord>()) {}
+
+World::~World() = default;
+
+int World::addScreen(ScreenDef def) {
+  screens_.push_back(std::move(def));
+  return int(screens_.size()) - 1;
+}
+
+int World::screenIndex(const std::string& name) const {
+  for (size_t i = 0; i < screens_.size(); ++i)
+    if (screens_[i].name == name) return int(i);
+  return -1;
+}
+
+void World::gotoScreen(const std::string& name) {
+  int i = screenIndex(name);
+  if (i < 0) throw std::runtime_error("no screen named " + name);
+  pending_ = i;
+}
+
+void World::gotoScreen(int index) {
+  if (index < 0 || size_t(index) >= screens_.size()) throw std::runtime_error("no such screen");
+  pending_ = index;
+}
+
+void World::enterScreenNow(const std::string& name) {
+  gotoScreen(name);
+  applyScreenChange();
+}
+
+void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
+  Entity* raw = e.get();
+  raw->world_ = this;
+  raw->id_ = nextId_++;
+  raw->order_ = raw->id_;
+  raw->x = raw->xstart = raw->xprevious = x;
+  raw->y = raw->ystart = raw->yprevious = y;
+  entities_.push_back(std::move(e));
+  raw->onCreate();
+}
+
+void World::remove(Entity* e) {
+  if (!e || e->removed_) return;
+  e->removed_ = true;
+  e->onRemove();
+}
+
+Entity* World::byId(EntityId id) const {
+  if (id == 0) return nullptr;
+  for (auto& e : entities_)
+    if (e->id_ == id) return e->removed_ ? nullptr : e.get();
+  return nullptr;
+}
+
+size_t World::entityCount() const {
+  size_t n = 0;
+  for (auto& e : entities_) n += !e->removed_;
+  return n;
+}
+
+void World::purge() {
+  std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
+}
+
+void World::clearEntities() {
+  // Leaving a screen is not a removal: the entities just go, without their handlers.
+  for (auto& e : entities_) e->removed_ = true;
+  entities_.clear();
+  effects_.clear();
+}
+
+void World::applyScreenChange() {
+  if (restartPending_) {
+    restartPending_ = false;
+    if (stateFactory_) state_ = stateFactory_();
+    pending_ = 0;
+    message_.clear();
+  }
+  if (pending_ < 0) return;
+  int to = pending_;
+  pending_ = -1;
+  clearEntities();
+  current_ = to;
+  if (screens_[size_t(to)].populate) screens_[size_t(to)].populate(*this);
+}
+
+void World::setStateFactory(std::function<std::unique_ptr<StateRecord>()> f) {
+  stateFactory_ = std::move(f);
+  if (stateFactory_) state_ = stateFactory_();
+}
+
+void World::restart() { restartPending_ = true; }
+
+void World::effect(EffectKind k, double x, double y, EffectSize s, Color c, bool behind) {
+  effects_.add(k, x, y, s, c, behind, *services_.cosmetic);
+}
+
+void World::updateHover() {
+  each([&](Entity& e) {
+    bool now = e.hit(mouseX_, mouseY_);
+    if (e.hovered_ && !now) {
+      e.hovered_ = false;
+      e.onLeave();
+    } else {
+      e.hovered_ = now;
+    }
+  });
+}
+
+void World::dispatchPointer(void (Entity::*fn)()) {
+  std::vector<Entity*> under;
+  each([&](Entity& e) {
+    if (e.hit(mouseX_, mouseY_)) under.push_back(&e);
+  });
+  std::stable_sort(under.begin(), under.end(),
+                   [](const Entity* a, const Entity* b) { return a->depth < b->depth; });
+  pointerStopped_ = false;
+  for (Entity* e : under) {
+    if (e->removed_) continue;
+    (e->*fn)();
+    if (pointerStopped_) break;
+  }
+  pointerStopped_ = false;
+}
+
+void World::dispatchInput(const InputEvent& ev) {
+  switch (ev.type) {
+    case InputType::Move:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      updateHover();
+      break;
+    case InputType::Press:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      updateHover();
+      mouseDown_ = true;
+      dispatchPointer(&Entity::onPress);
+      break;
+    case InputType::Release:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      updateHover();
+      mouseDown_ = false;
+      dispatchPointer(&Entity::onRelease);
+      each([](Entity& e) { e.onGlobalRelease(); });
+      break;
+    case InputType::RightPress:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      dispatchPointer(&Entity::onRightPress);
+      break;
+    case InputType::RightRelease:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      dispatchPointer(&Entity::onRightRelease);
+      break;
+    case InputType::KeyDown:
+      each([&](Entity& e) { e.onKeyPress(ev.key); });
+      break;
+    case InputType::KeyUp:
+      each([&](Entity& e) { e.onKeyRelease(ev.key); });
+      break;
+  }
+}
+
+void World::frame(Canvas* canvas) {
+  ++frameNo_;
+  if (!message_.empty()) {
+    // The message holds the game; a press, a key or a release dismisses it and the rest
+    // of the input goes with it.
+    for (auto& ev : input_)
+      if (ev.type == InputType::Release || ev.type == InputType::KeyUp) {
+        message_.clear();
+        if (ev.type == InputType::Release) mouseDown_ = false;
+        break;
+      }
+    input_.clear();
+    if (canvas) draw(*canvas);
+    return;
+  }
+
+  // 1. input
+  std::vector<InputEvent> events;
+  events.swap(input_);
+  for (auto& ev : events) dispatchInput(ev);
+  if (mouseDown_) dispatchPointer(&Entity::onHold);
+
+  // 2. timers: count all down first, then fire, so a timer set during this phase never
+  // fires in the same frame, whatever the order of the entities.
+  each([](Entity& e) {
+    for (int& t : e.timer)
+      if (t > 0) --t;
+  });
+  each([](Entity& e) {
+    for (int n = 0; n < Entity::kTimers && !e.removed_; ++n)
+      if (e.timer[size_t(n)] == 0) {
+        e.timer[size_t(n)] = -1;
+        e.onTimer(n);
+      }
+  });
+
+  // 3. per-frame update, then motion
+  each([](Entity& e) { e.onStep(); });
+  each([](Entity& e) { e.motionStep(); });
+
+  // 4. end of frame
+  each([](Entity& e) { e.onEndStep(); });
+  effects_.step();
+
+  // 5. draw
+  if (canvas) draw(*canvas);
+
+  // 6. answers and ad events between frames
+  std::vector<HttpEvent> answers;
+  if (services_.http) services_.http->poll(answers);
+  for (auto& a : answers) each([&](Entity& e) { e.onHttp(a); });
+  std::vector<AdEvent> ads;
+  if (services_.adsPrimary) services_.adsPrimary->poll(ads);
+  if (services_.adsSecondary && services_.adsSecondary != services_.adsPrimary)
+    services_.adsSecondary->poll(ads);
+  for (auto& a : ads) each([&](Entity& e) { e.onAd(a); });
+
+  // 7. change of screen last
+  purge();
+  applyScreenChange();
+}
+
+void World::draw(Canvas& c) {
+  std::vector<Entity*> order;
+  order.reserve(entities_.size());
+  for (auto& e : entities_)
+    if (!e->removed_) order.push_back(e.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Entity* a, const Entity* b) { return a->depth > b->depth; });
+  effects_.draw(c, true);
+  for (Entity* e : order)
+    if (e->visible && !e->removed_) e->onDraw(c);
+  effects_.draw(c, false);
+  if (!message_.empty()) {
+    // The message box sits on top of everything, centred on the view.
+    double cx = view.x + view.w / 2, cy = view.y + view.h / 2;
+    c.setAlpha(0.7);
+    c.setColor(col::black);
+    c.fillRect(view.x, view.y, view.x + view.w, view.y + view.h);
+    c.setAlpha(1);
+    c.setColor(Color::hex(0x203040));
+    c.fillRoundRect(cx - 260, cy - 110, cx + 260, cy + 110, 18);
+    c.setColor(col::white);
+    c.outlineRect(cx - 260, cy - 110, cx + 260, cy + 110, 2);
+    c.setFont(fonts::Arial24);
+    c.setHAlign(HAlign::Center);
+    c.setVAlign(VAlign::Middle);
+    c.drawText(cx, cy - 10, message_, -1, 480);
+    c.setFont(fonts::Arial15);
+    c.setColor(col::silver);
+    c.drawText(cx, cy + 80, "(click to continue)");
+  }
+}
+
+}  // namespace tz

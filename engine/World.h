@@ -1,0 +1,167 @@
+#pragma once
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Canvas.h"
+#include "engine/Effects.h"
+#include "engine/Entity.h"
+#include "engine/Input.h"
+#include "engine/Services.h"
+#include "engine/Sprites.h"
+
+namespace tz {
+
+// The game's state record; the game derives its own from it.
+struct StateRecord {
+  virtual ~StateRecord() = default;
+};
+
+struct ScreenDef {
+  std::string name;
+  double width = 1024, height = 832;
+  std::function<void(World&)> populate;  // creates the entities the screen starts with
+};
+
+struct View {
+  double x = 0, y = 0, w = 1024, h = 832;
+};
+
+class World {
+ public:
+  World(const Sprites& sprites, Services services);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- screens ---
+  int addScreen(ScreenDef def);
+  int screenIndex(const std::string& name) const;
+  const ScreenDef& screen() const { return screens_[size_t(current_)]; }
+  int screenNo() const { return current_; }
+  const std::string& screenName() const { return screen().name; }
+  // Takes effect last in the frame: every entity of the old screen goes.
+  void gotoScreen(const std::string& name);
+  void gotoScreen(int index);
+  // Enters a screen at once; for start-up and tests.
+  void enterScreenNow(const std::string& name);
+
+  // --- entities ---
+  template <class T, class... A>
+  T* create(double x, double y, A&&... args) {
+    auto e = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = e.get();
+    adopt(std::move(e), x, y);
+    return raw;
+  }
+  void remove(Entity* e);
+  Entity* byId(EntityId id) const;
+
+  template <class T>
+  std::vector<T*> all() const {
+    std::vector<T*> out;
+    for (auto& e : entities_)
+      if (!e->removed_)
+        if (auto t = dynamic_cast<T*>(e.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* find() const {
+    for (auto& e : entities_)
+      if (!e->removed_)
+        if (auto t = dynamic_cast<T*>(e.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  int count() const {
+    int n = 0;
+    for (auto& e : entities_)
+      if (!e->removed_ && dynamic_cast<T*>(e.get())) ++n;
+    return n;
+  }
+  // The entity of type T under the point that is drawn in front (lowest depth).
+  template <class T>
+  T* frontmostAt(double px, double py) const {
+    T* best = nullptr;
+    for (auto& e : entities_) {
+      if (e->removed_) continue;
+      auto t = dynamic_cast<T*>(e.get());
+      if (t && t->hit(px, py) && (!best || t->depth < best->depth)) best = t;
+    }
+    return best;
+  }
+  size_t entityCount() const;
+
+  // --- the frame ---
+  void pushInput(const InputEvent& ev) { input_.push_back(ev); }
+  // One whole frame; draws when a canvas is given.
+  void frame(Canvas* canvas);
+  void draw(Canvas& c);
+  uint64_t frameNo() const { return frameNo_; }
+  double fps() const { return 60; }
+  double measuredFps = 60;
+  // Ends the current pointer event's delivery: entities behind do not get it.
+  void stopPointer() { pointerStopped_ = true; }
+  double mouseX() const { return mouseX_; }
+  double mouseY() const { return mouseY_; }
+  bool mouseDown() const { return mouseDown_; }
+
+  // --- effects, message, lifecycle ---
+  void effect(EffectKind k, double x, double y, EffectSize s, Color c, bool behind);
+  const EffectLayer& effects() const { return effects_; }
+  // A modal message: the game waits until it is dismissed, then pending input is dropped.
+  void showMessage(const std::string& text) { message_ = text; }
+  const std::string& message() const { return message_; }
+  void setStateFactory(std::function<std::unique_ptr<StateRecord>()> f);
+  void restart();  // from the boot screen, with a fresh state record
+  void end() { ended_ = true; }
+  bool ended() const { return ended_; }
+
+  StateRecord& stateRecord() { return *state_; }
+  const Sprites& sprites() const { return sprites_; }
+  Services& services() { return services_; }
+  Clock& clock() { return *services_.clock; }
+  Random& random() { return *services_.random; }
+  Random& cosmetic() { return *services_.cosmetic; }
+
+  View view;
+  double displayW = 1366, displayH = 832;
+
+ private:
+  void adopt(std::unique_ptr<Entity> e, double x, double y);
+  void purge();
+  void clearEntities();
+  void applyScreenChange();
+  void dispatchInput(const InputEvent& ev);
+  void dispatchPointer(void (Entity::*fn)());
+  void updateHover();
+  template <class F>
+  void each(F&& f) {
+    size_t n = entities_.size();
+    for (size_t i = 0; i < n && i < entities_.size(); ++i)
+      if (!entities_[i]->removed_) f(*entities_[i]);
+  }
+
+  const Sprites& sprites_;
+  Services services_;
+  std::unique_ptr<StateRecord> state_;
+  std::function<std::unique_ptr<StateRecord>()> stateFactory_;
+  std::vector<ScreenDef> screens_;
+  int current_ = 0;
+  int pending_ = -1;
+  bool restartPending_ = false;
+  std::vector<std::unique_ptr<Entity>> entities_;
+  std::vector<InputEvent> input_;
+  EffectLayer effects_;
+  EntityId nextId_ = 1;
+  uint64_t frameNo_ = 0;
+  double mouseX_ = -1e9, mouseY_ = -1e9;
+  bool mouseDown_ = false;
+  bool pointerStopped_ = false;
+  bool ended_ = false;
+  std::string message_;
+};
+
+}  // namespace tz

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamzel::server {
+
+class Service;
+
+struct HttpOptions {
+    std::string bind = "127.0.0.1";
+    std::uint16_t port = 8088;  // 0 picks a free port
+    int threads = 0;            // 0: a few, by the machine
+    int idle_seconds = 120;     // a kept-alive connection silent this long is closed
+    std::size_t max_connections = 16384;
+};
+
+// Asynchronous HTTP/1.1 on one io_context run by a few threads: an idle
+// kept-alive connection costs a socket and a small buffer, never a thread.
+class HttpServer {
+public:
+    HttpServer(Service& service, HttpOptions options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens (throws on failure), then serves on background threads.
+    void start();
+    // Stops serving and joins the threads; also done by the destructor.
+    void stop();
+
+    std::uint16_t port() const { return port_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::uint16_t port_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace tamzel::server

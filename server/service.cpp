@@ -1,0 +1,404 @@
+#include "service.h"
+
+#include "log.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tamzel::server {
+
+namespace {
+
+constexpr std::int64_t kMaxScore = 1'000'000'000;
+constexpr std::int64_t kMaxTimer = 1'000'000;
+constexpr std::int64_t kMaxTurn = 1'000;
+constexpr int kMaxPhotoCenti = 108 * 100;  // the face sheet's last picture
+constexpr std::size_t kStoredNameLength = 18;
+constexpr std::size_t kMaxRoomText = 10;
+constexpr std::size_t kMapLength = 52;
+constexpr std::size_t kMaxVersion = 16;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> decode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= s.size()) return std::nullopt;
+            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool all_of(std::string_view s, bool (*ok)(char)) { return std::all_of(s.begin(), s.end(), ok); }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_char(char c) { return is_upper(c) || is_digit(c) || c == '-'; }
+bool is_alnum(char c) { return is_upper(c) || is_digit(c) || (c >= 'a' && c <= 'z'); }
+bool is_map_char(char c) { return c >= '0' && c <= '5'; }
+bool is_lower_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+
+std::optional<std::int64_t> whole(std::string_view s, std::int64_t max) {
+    if (s.empty() || s.size() > 10 || !all_of(s, is_digit)) return std::nullopt;
+    std::int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v > max) return std::nullopt;
+    return v;
+}
+
+// A picture number: whole, or with one or two decimals as the client's
+// number rule writes fractions.
+std::optional<int> photo_centi(std::string_view s) {
+    auto dot = s.find('.');
+    std::string_view ip = s.substr(0, dot);
+    std::string_view fp = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+    if (ip.empty() || ip.size() > 3 || !all_of(ip, is_digit)) return std::nullopt;
+    if (dot != std::string_view::npos && (fp.empty() || fp.size() > 2 || !all_of(fp, is_digit)))
+        return std::nullopt;
+    int v = 0;
+    std::from_chars(ip.data(), ip.data() + ip.size(), v);
+    int f = 0;
+    if (!fp.empty()) {
+        std::from_chars(fp.data(), fp.data() + fp.size(), f);
+        if (fp.size() == 1) f *= 10;
+    }
+    int centi = v * 100 + f;
+    if (centi > kMaxPhotoCenti) return std::nullopt;
+    return centi;
+}
+
+std::string photo_text(int centi) {
+    if (centi % 100 == 0) return std::to_string(centi / 100);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d.%02d", centi / 100, centi % 100);
+    return buf;
+}
+
+bool stored_name(std::string_view s) {
+    return s.size() == kStoredNameLength && all_of(s, is_name_char);
+}
+bool room_text(std::string_view s) { return s.size() <= kMaxRoomText && all_of(s, is_upper); }
+bool seat_map(std::string_view s) {
+    return s.empty() || (s.size() == kMapLength && all_of(s, is_map_char));
+}
+bool version_text(std::string_view s) {
+    return !s.empty() && s.size() <= kMaxVersion && all_of(s, is_alnum);
+}
+
+Response failure(int status, std::string_view why) {
+    Response r;
+    r.status = status;
+    r.body = "<success>0</success><error>";
+    r.body += why;
+    r.body += "</error>";
+    return r;
+}
+
+struct BadRequest {
+    std::string why;
+};
+
+enum class Script { World, Today, Yesterday, Reset, Version, Pull, Post };
+
+struct ScriptInfo {
+    std::string_view path;
+    Script script;
+    std::vector<std::string_view> keys;  // in the client's order; digest covers keys[1] + keys[0]
+};
+
+const std::array<ScriptInfo, 7>& scripts() {
+    static const std::vector<std::string_view> score_keys = {
+        "score", "name", "photo", "todayscore", "yesterdayscore", "version", "auth"};
+    static const std::vector<std::string_view> room_keys = {
+        "p1timer", "roomname", "p2timer", "turn", "p1name", "p2name", "map", "auth"};
+    static const std::array<ScriptInfo, 7> all = {{
+        {"/Tamzel/Tamzel_Submit_World_200.php", Script::World, score_keys},
+        {"/Tamzel/Tamzel_Submit_Today_200.php", Script::Today,
+         {"score", "name", "photo", "todayscore", "auth"}},
+        {"/Tamzel/Tamzel_Submit_Yesterday_200.php", Script::Yesterday, score_keys},
+        {"/Tamzel/Tamzel_Reset_Today_Yesterday_200.php", Script::Reset, score_keys},
+        {"/Tamzel/TamzelWorld_VersionCheck.php", Script::Version, {"score", "name", "auth"}},
+        {"/Tamzel/pull_tamzel_room.php", Script::Pull, room_keys},
+        {"/Tamzel/post_tamzel_room.php", Script::Post, room_keys},
+    }};
+    return all;
+}
+
+// The checked values of one request, by key.
+class Fields {
+public:
+    Fields(const ScriptInfo& info, const Query& q) {
+        for (const auto& [k, v] : q) {
+            if (std::find(info.keys.begin(), info.keys.end(), k) == info.keys.end())
+                throw BadRequest{"unknown key"};
+            if (find(k)) throw BadRequest{"duplicate key"};
+            values_.emplace_back(k, v);
+        }
+        for (auto k : info.keys)
+            if (!find(k)) throw BadRequest{"missing " + std::string(k)};
+    }
+
+    const std::string& text(std::string_view key) const { return *find(key); }
+
+    const std::string& checked(std::string_view key, bool (*ok)(std::string_view)) const {
+        const std::string& v = text(key);
+        if (!ok(v)) bad(key);
+        return v;
+    }
+    std::int64_t number(std::string_view key, std::int64_t max) const {
+        auto v = whole(text(key), max);
+        if (!v) bad(key);
+        return *v;
+    }
+    int photo(std::string_view key) const {
+        auto v = photo_centi(text(key));
+        if (!v) bad(key);
+        return *v;
+    }
+
+    [[noreturn]] static void bad(std::string_view key) { throw BadRequest{"bad " + std::string(key)}; }
+
+private:
+    const std::string* find(std::string_view key) const {
+        for (const auto& [k, v] : values_)
+            if (k == key) return &v;
+        return nullptr;
+    }
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
+class Answer {
+public:
+    Answer() { body_.reserve(16 * 1024); body_ = "<success>1</success>"; }
+    Answer& tag(std::string_view name, int row, std::string_view value) {
+        char idx[12];
+        auto end = std::to_chars(idx, idx + sizeof idx, row).ptr;
+        std::string_view n(idx, static_cast<std::size_t>(end - idx));
+        body_ += '<';
+        body_ += name;
+        body_ += n;
+        body_ += '>';
+        body_ += value;
+        body_ += "</";
+        body_ += name;
+        body_ += n;
+        body_ += '>';
+        return *this;
+    }
+    Answer& tag(std::string_view name, int row, std::int64_t value) {
+        char buf[24];
+        auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+        return tag(name, row, std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    }
+    Response done() { return Response{200, std::move(body_)}; }
+
+private:
+    std::string body_;
+};
+
+void player_row(Answer& a, int i, const Player& p) {
+    a.tag("name", i, p.name)
+        .tag("score", i, p.total)
+        .tag("todayscore", i, p.today)
+        .tag("yesterdayscore", i, p.yesterday)
+        .tag("photo", i, photo_text(p.photo_centi));
+}
+
+void room_row(Answer& a, int i, const Room& r) {
+    a.tag("roomname", i, r.name)
+        .tag("p1name", i, r.p1name)
+        .tag("p2name", i, r.p2name)
+        .tag("map", i, r.map)
+        .tag("p1timer", i, r.p1timer)
+        .tag("p2timer", i, r.p2timer)
+        .tag("turn", i, r.turn);
+}
+
+bool digest_matches(std::string_view expected, std::string_view given) {
+    if (expected.size() != given.size()) return false;
+    unsigned diff = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+std::optional<Query> parse_query(std::string_view q) {
+    Query out;
+    while (!q.empty()) {
+        auto amp = q.find('&');
+        std::string_view part = q.substr(0, amp);
+        q = amp == std::string_view::npos ? std::string_view{} : q.substr(amp + 1);
+        if (part.empty()) continue;
+        auto eq = part.find('=');
+        if (eq == std::string_view::npos) return std::nullopt;
+        auto k = decode(part.substr(0, eq));
+        auto v = decode(part.substr(eq + 1));
+        if (!k || !v) return std::nullopt;
+        out.emplace_back(std::move(*k), std::move(*v));
+    }
+    return out;
+}
+
+std::string md5_hex(std::string_view data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("md5 unavailable");
+    static const char* const hex = "0123456789abcdef";
+    std::string out(len * 2, '0');
+    for (unsigned i = 0; i < len; ++i) {
+        out[2 * i] = hex[md[i] >> 4];
+        out[2 * i + 1] = hex[md[i] & 15];
+    }
+    return out;
+}
+
+std::string request_digest(std::string_view second, std::string_view first, std::string_view salt) {
+    std::string s;
+    s.reserve(second.size() + first.size() + salt.size());
+    s.append(second).append(first).append(salt);
+    return md5_hex(s);
+}
+
+Service::Service(Storage& storage, const Clock& clock, Settings settings)
+    : storage_(storage), clock_(clock), settings_(std::move(settings)) {}
+
+Response Service::handle(std::string_view target) {
+    auto qpos = target.find('?');
+    std::string_view path = target.substr(0, qpos);
+    std::string_view query = qpos == std::string_view::npos ? std::string_view{} : target.substr(qpos + 1);
+
+    const ScriptInfo* info = nullptr;
+    for (const auto& s : scripts())
+        if (s.path == path) info = &s;
+    if (!info) return failure(404, "not found");
+
+    try {
+        auto q = parse_query(query);
+        if (!q) return failure(400, "bad query");
+        Fields f(*info, *q);
+
+        // Check every value first, then the digest, then touch the data.
+        const bool room = info->script == Script::Pull || info->script == Script::Post;
+        Submission sub;
+        Room rm;
+        if (room) {
+            rm.p1timer = f.number("p1timer", kMaxTimer);
+            rm.name = f.checked("roomname", room_text);
+            rm.p2timer = f.number("p2timer", kMaxTimer);
+            rm.turn = f.number("turn", kMaxTurn);
+            rm.p1name = f.checked("p1name", room_text);
+            rm.p2name = f.checked("p2name", room_text);
+            rm.map = f.checked("map", seat_map);
+        } else {
+            sub.total = f.number("score", kMaxScore);
+            if (info->script == Script::Version) {
+                f.checked("name", [](std::string_view s) {
+                    return !s.empty() && s.size() <= kStoredNameLength && all_of(s, is_name_char);
+                });
+            } else {
+                // A player without a name may still look at the lists.
+                sub.name = f.checked("name", [](std::string_view s) { return s.empty() || stored_name(s); });
+                sub.photo_centi = f.photo("photo");
+                sub.today = f.number("todayscore", kMaxScore);
+                if (info->script != Script::Today) {
+                    f.number("yesterdayscore", kMaxScore);
+                    sub.version = f.checked("version", version_text);
+                }
+            }
+        }
+        const std::string& first = f.text(info->keys[0]);
+        const std::string& second = f.text(info->keys[1]);
+        const std::string& auth = f.text("auth");
+        if (auth.size() != 32 || !all_of(auth, is_lower_hex)) return failure(400, "bad auth");
+        if (!digest_matches(request_digest(second, first, settings_.salt), auth))
+            return failure(403, "bad digest");
+
+        const std::int64_t now = clock_.now();
+        const std::int64_t day = utc_day(now);
+        Answer a;
+        switch (info->script) {
+        case Script::World: {
+            if (!sub.name.empty()) storage_.submit(sub, day);
+            auto rows = storage_.world_list(day, kListRows);
+            for (int i = 0; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
+            break;
+        }
+        case Script::Today: {
+            if (!sub.name.empty()) storage_.submit(sub, day);
+            auto rows = storage_.today_list(day, kListRows);
+            int i = 0;
+            for (; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
+            // The client reads until a todayscore of "0".
+            a.tag("name", i, "").tag("score", i, 0).tag("todayscore", i, 0).tag("photo", i, 0);
+            break;
+        }
+        case Script::Yesterday: {
+            // The yesterday values are the service's own roll-over; what the
+            // client sends here is only its echo of an earlier answer.
+            auto rows = storage_.yesterday_list(day, kListRows - 1);
+            if (!sub.name.empty() &&
+                std::none_of(rows.begin(), rows.end(), [&](const Player& p) { return p.name == sub.name; })) {
+                // The client looks for its own row among the rows it reads.
+                if (auto me = storage_.find_player(sub.name, day)) rows.push_back(*me);
+            }
+            // Row 0 is yesterday's champion; "0" there says nobody scored.
+            if (rows.empty()) rows.push_back(Player{});
+            for (int i = 0; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
+            break;
+        }
+        case Script::Reset: {
+            if (!sub.name.empty() && storage_.submit(sub, day)) {
+                if (auto me = storage_.find_player(sub.name, day)) player_row(a, 0, *me);
+            }
+            break;
+        }
+        case Script::Version:
+            a.tag("score", 0, 1)
+                .tag("verand", 0, settings_.verand)
+                .tag("verios", 0, settings_.verios)
+                .tag("vertest", 0, settings_.vertest);
+            break;
+        case Script::Post:
+        case Script::Pull: {
+            if (rm.name.empty()) break;  // a table opened without an invitation
+            const std::int64_t expire_before = now - kRoomLifetime;
+            std::optional<Room> r = info->script == Script::Post
+                                        ? std::optional<Room>(storage_.post_room(rm, now, expire_before))
+                                        : storage_.find_room(rm.name, expire_before);
+            if (r) room_row(a, 0, *r);
+            break;
+        }
+        }
+        return a.done();
+    } catch (const BadRequest& e) {
+        return failure(400, e.why);
+    } catch (const std::exception& e) {
+        log_line(std::string("error: ") + e.what());
+        return failure(500, "storage");
+    }
+}
+
+}  // namespace tamzel::server

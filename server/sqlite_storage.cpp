@@ -1,0 +1,369 @@
+#include "sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace tamzel::server {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS players(
+  name      TEXT PRIMARY KEY,
+  total     INTEGER NOT NULL DEFAULT 0,
+  photo     INTEGER NOT NULL DEFAULT 0,
+  today     INTEGER NOT NULL DEFAULT 0,
+  day       INTEGER NOT NULL DEFAULT 0,
+  yesterday INTEGER NOT NULL DEFAULT 0,
+  version   TEXT NOT NULL DEFAULT ''
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS players_by_total ON players(total DESC, name);
+CREATE INDEX IF NOT EXISTS players_by_today ON players(day, today DESC, name);
+CREATE TABLE IF NOT EXISTS rooms(
+  name    TEXT PRIMARY KEY,
+  p1name  TEXT NOT NULL,
+  p2name  TEXT NOT NULL,
+  map     TEXT NOT NULL,
+  p1timer INTEGER NOT NULL,
+  p2timer INTEGER NOT NULL,
+  turn    INTEGER NOT NULL,
+  updated INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS rooms_by_updated ON rooms(updated);
+)sql";
+
+// A record holds today's score of its `day` and yesterday's score relative
+// to that day; these turn it into the values of the day ?1.
+#define TODAY_ON(d) "(CASE WHEN day = " d " THEN today ELSE 0 END)"
+#define YESTERDAY_ON(d) \
+    "(CASE WHEN day = " d " THEN yesterday WHEN day = " d " - 1 THEN today ELSE 0 END)"
+
+const char* const kPlayerColumns =
+    "name, total, photo, " TODAY_ON("?1") ", " YESTERDAY_ON("?1") ", version";
+
+const std::string kSelectPlayers = std::string("SELECT ") + kPlayerColumns + " FROM players ";
+
+const std::string kWorld = kSelectPlayers + "WHERE total > 0 ORDER BY total DESC, name LIMIT ?2";
+const std::string kToday =
+    kSelectPlayers + "WHERE day = ?1 AND today > 0 ORDER BY today DESC, name LIMIT ?2";
+const std::string kYesterday = kSelectPlayers + "WHERE day IN (?1, ?1 - 1) AND " YESTERDAY_ON(
+                                                    "?1") " > 0 ORDER BY 5 DESC, name LIMIT ?2";
+const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
+
+// ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL
+const char* const kUpsert = R"sql(
+INSERT INTO players(name, total, photo, today, day, yesterday, version)
+VALUES(?2, ?3, ?4, ?5, ?1, 0, coalesce(?6, ''))
+ON CONFLICT(name) DO UPDATE SET
+  total = CASE WHEN excluded.total > 0 THEN excluded.total ELSE total END,
+  photo = excluded.photo,
+  yesterday = )sql" YESTERDAY_ON("?1") R"sql(,
+  today = excluded.today,
+  day = ?1,
+  version = coalesce(?6, version)
+)sql";
+
+const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YESTERDAY_ON(
+    "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2";
+
+const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
+const char* const kFindRoom =
+    "SELECT name, p1name, p2name, map, p1timer, p2timer, turn FROM rooms "
+    "WHERE name = ?1 AND updated >= ?2";
+const char* const kPutRoom = R"sql(
+INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)
+ON CONFLICT(name) DO UPDATE SET
+  p1name = excluded.p1name, p2name = excluded.p2name, map = excluded.map,
+  p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
+  updated = excluded.updated
+)sql";
+
+}  // namespace
+
+class SqliteConnection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open database " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        // NORMAL in WAL mode loses no committed transaction when the process
+        // dies, only (possibly) the last ones on a power cut.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    }
+    ~SqliteConnection() {
+        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown";
+            sqlite3_free(err);
+            throw std::runtime_error("sqlite: " + msg);
+        }
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto it = cache_.find(sql);
+        if (it != cache_.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK)
+            fail();
+        cache_.emplace(sql, st);
+        return st;
+    }
+
+    int changes() const { return sqlite3_changes(db_); }
+
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+namespace {
+
+// One use of a cached prepared statement; resets it on every way out.
+class Stmt {
+public:
+    Stmt(SqliteConnection& c, const std::string& sql) : c_(c), st_(c.prepare(sql)) {}
+    ~Stmt() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& bind(int i, std::int64_t v) {
+        check(sqlite3_bind_int64(st_, i, v));
+        return *this;
+    }
+    Stmt& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Stmt& bind(int i, const std::optional<std::string>& v) {
+        if (v) return bind(i, *v);
+        check(sqlite3_bind_null(st_, i));
+        return *this;
+    }
+    // True while a row is available.
+    bool step() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        c_.fail();
+    }
+    std::int64_t i64(int col) const { return sqlite3_column_int64(st_, col); }
+    std::string text(int col) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col)))
+                 : std::string();
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) c_.fail();
+    }
+    SqliteConnection& c_;
+    sqlite3_stmt* st_;
+};
+
+Player read_player(const Stmt& s) {
+    Player p;
+    p.name = s.text(0);
+    p.total = s.i64(1);
+    p.photo_centi = static_cast<int>(s.i64(2));
+    p.today = s.i64(3);
+    p.yesterday = s.i64(4);
+    p.version = s.text(5);
+    return p;
+}
+
+Room read_room(const Stmt& s) {
+    Room r;
+    r.name = s.text(0);
+    r.p1name = s.text(1);
+    r.p2name = s.text(2);
+    r.map = s.text(3);
+    r.p1timer = s.i64(4);
+    r.p2timer = s.i64(5);
+    r.turn = s.i64(6);
+    return r;
+}
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when an exception leaves the scope.
+class Transaction {
+public:
+    explicit Transaction(SqliteConnection& c) : c_(c) { Stmt(c_, "BEGIN IMMEDIATE").step(); }
+    ~Transaction() {
+        if (!done_) {
+            try {
+                Stmt(c_, "ROLLBACK").step();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        Stmt(c_, "COMMIT").step();
+        done_ = true;
+    }
+
+private:
+    SqliteConnection& c_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+class SqliteStorage::Reader {
+public:
+    Reader(SqliteStorage& owner, std::unique_ptr<SqliteConnection> c)
+        : owner_(owner), c_(std::move(c)) {}
+    ~Reader() { owner_.give_back(std::move(c_)); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    SqliteConnection& operator*() { return *c_; }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<SqliteConnection> c_;
+};
+
+SqliteStorage::SqliteStorage(const std::string& path)
+    : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
+    writer_->exec(kSchema);
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+SqliteStorage::Reader SqliteStorage::borrow() {
+    {
+        std::lock_guard lock(pool_mu_);
+        if (!pool_.empty()) {
+            auto c = std::move(pool_.back());
+            pool_.pop_back();
+            return Reader(*this, std::move(c));
+        }
+    }
+    return Reader(*this, std::make_unique<SqliteConnection>(path_));
+}
+
+void SqliteStorage::give_back(std::unique_ptr<SqliteConnection> c) {
+    if (!c) return;
+    std::lock_guard lock(pool_mu_);
+    pool_.push_back(std::move(c));
+}
+
+bool SqliteStorage::submit(const Submission& s, std::int64_t day) {
+    std::lock_guard lock(write_mu_);
+    const bool create = s.total > 0 || s.today > 0;
+    Stmt st(*writer_, create ? kUpsert : kUpdateOnly);
+    st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
+    st.bind(6, s.version);
+    if (create) st.bind(3, s.total);
+    st.step();
+    return create || writer_->changes() > 0;
+}
+
+std::optional<Player> SqliteStorage::find_player(const std::string& name, std::int64_t day) {
+    auto r = borrow();
+    Stmt st(*r, kFindPlayer);
+    st.bind(1, day).bind(2, name);
+    if (!st.step()) return std::nullopt;
+    return read_player(st);
+}
+
+namespace {
+std::vector<Player> list(SqliteConnection& c, const std::string& sql, std::int64_t day, int limit) {
+    Stmt st(c, sql);
+    st.bind(1, day).bind(2, std::int64_t{limit});
+    std::vector<Player> out;
+    out.reserve(static_cast<std::size_t>(limit > 0 ? limit : 0));
+    while (st.step()) out.push_back(read_player(st));
+    return out;
+}
+}  // namespace
+
+std::vector<Player> SqliteStorage::world_list(std::int64_t day, int limit) {
+    auto r = borrow();
+    return list(*r, kWorld, day, limit);
+}
+
+std::vector<Player> SqliteStorage::today_list(std::int64_t day, int limit) {
+    auto r = borrow();
+    return list(*r, kToday, day, limit);
+}
+
+std::vector<Player> SqliteStorage::yesterday_list(std::int64_t day, int limit) {
+    auto r = borrow();
+    return list(*r, kYesterday, day, limit);
+}
+
+Room SqliteStorage::post_room(const Room& in, std::int64_t now, std::int64_t expire_before) {
+    std::lock_guard lock(write_mu_);
+    Transaction tx(*writer_);
+    Stmt(*writer_, kDeleteExpiredRooms).bind(1, expire_before).step();
+
+    Room out = in;
+    std::optional<Room> old;
+    {
+        Stmt st(*writer_, kFindRoom);
+        st.bind(1, in.name).bind(2, expire_before);
+        if (st.step()) old = read_room(st);
+    }
+    if (old) {
+        if (!in.p2name.empty()) {
+            // The guest's post only takes the free guest place; the host's
+            // table state stays the host's, since maps flow host to guest.
+            out = *old;
+            if (old->p2name.empty()) out.p2name = in.p2name;
+            else if (old->p2name != in.p2name) return *old;  // place taken: no change
+        } else {
+            if (out.p1name.empty()) out.p1name = old->p1name;
+            out.p2name = old->p2name;
+            if (out.map.empty()) out.map = old->map;
+        }
+    }
+    Stmt st(*writer_, kPutRoom);
+    st.bind(1, out.name).bind(2, out.p1name).bind(3, out.p2name).bind(4, out.map);
+    st.bind(5, out.p1timer).bind(6, out.p2timer).bind(7, out.turn).bind(8, now);
+    st.step();
+    tx.commit();
+    return out;
+}
+
+std::optional<Room> SqliteStorage::find_room(const std::string& name, std::int64_t expire_before) {
+    auto r = borrow();
+    Stmt st(*r, kFindRoom);
+    st.bind(1, name).bind(2, expire_before);
+    if (!st.step()) return std::nullopt;
+    return read_room(st);
+}
+
+std::int64_t SqliteStorage::player_count() {
+    auto r = borrow();
+    Stmt st(*r, "SELECT count(*) FROM players");
+    return st.step() ? st.i64(0) : 0;
+}
+
+std::int64_t SqliteStorage::room_count() {
+    auto r = borrow();
+    Stmt st(*r, "SELECT count(*) FROM rooms");
+    return st.step() ? st.i64(0) : 0;
+}
+
+}  // namespace tamzel::server

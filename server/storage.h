@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamzel::server {
+
+// A player's record as seen on a given UTC day: today's and yesterday's
+// scores are already rolled over to that day.
+struct Player {
+    std::string name;
+    std::int64_t total = 0;
+    int photo_centi = 0;  // picture number in hundredths; the client may send 37.12
+    std::int64_t today = 0;
+    std::int64_t yesterday = 0;
+    std::string version;
+};
+
+struct Submission {
+    std::string name;
+    std::int64_t total = 0;  // 0 means "no total given": it never replaces a stored one
+    int photo_centi = 0;
+    std::int64_t today = 0;
+    std::optional<std::string> version;  // kept as stored when absent
+};
+
+struct Room {
+    std::string name;
+    std::string p1name;
+    std::string p2name;
+    std::string map;
+    std::int64_t p1timer = 0;
+    std::int64_t p2timer = 0;
+    std::int64_t turn = 0;
+};
+
+// What the request handling needs from a database. SQLite is one
+// implementation; a server database can take its place when one machine is
+// no longer enough. Implementations must be safe to call from several threads.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Stores the values for the player on `day`, first moving a today's
+    // score of an earlier day to yesterday's (or dropping it when older).
+    // Creates no record when both total and today are 0. Returns whether a
+    // record exists afterwards.
+    virtual bool submit(const Submission& s, std::int64_t day) = 0;
+
+    virtual std::optional<Player> find_player(const std::string& name, std::int64_t day) = 0;
+
+    // Rankings on `day`, best first, ties by name. Only players with a score
+    // above 0 in the ranked field are listed.
+    virtual std::vector<Player> world_list(std::int64_t day, int limit) = 0;
+    virtual std::vector<Player> today_list(std::int64_t day, int limit) = 0;
+    virtual std::vector<Player> yesterday_list(std::int64_t day, int limit) = 0;
+
+    // Enters or updates a room. Empty p1name, p2name or map keep the stored
+    // value; a guest name, once set, is not replaced by another guest.
+    // Rooms last posted to before `expire_before` are gone first.
+    virtual Room post_room(const Room& r, std::int64_t now, std::int64_t expire_before) = 0;
+    virtual std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) = 0;
+
+    virtual std::int64_t player_count() = 0;
+    virtual std::int64_t room_count() = 0;
+};
+
+}  // namespace tamzel::server

@@ -1,0 +1,100 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Value.h"
+#include "engine/World.h"
+
+namespace tz {
+
+// The one global record of the game. Field names are the game's own; every screen reads and
+// writes them directly. Initial values here are the language defaults; the boot gives the real
+// boot values.
+struct GameState : StateRecord {
+  // settings fixed at boot
+  double energyrequired = 20, lim = 200, score_base = 100;
+  std::string BASEURL, salt;
+  bool adsPrimary = true;
+  double xx = 0, yy = 0;
+  bool multiplayer_mod = false;
+
+  // day and time
+  double utime = 0, pre_utime = 0;
+  std::string current_dayString, mydayString = "0";
+  bool timeUpdated = false;
+  double mySavedSec = 0, dt = 60;
+
+  // scores and records
+  double score = 0, todayScore = 0, yesterdayScore = 0;
+  double gamesplayed = 0, gotaway = 0, becametamzel = 0;
+  double tholagivenTotal = 0, tholatakenTotal = 0, tholagiven = 0, tholataken = 0;
+  double thisDealScore = 0, GotAwayScore = 0, TholaBonus = 0;
+  double thisDealTholaGiven = 0, thisDealTholaTaken = 0;
+  std::vector<std::string> otherPlaying;
+  std::string tamzel;
+  double prevRank = 200;
+  bool data_loaded_yesterdayScore = false;
+
+  // energy
+  double energy = 100, energyMax = 100;
+
+  // profile
+  std::string name, pin, myName, newName;
+  double myPhoto = 0;
+  double photo_clicked = 0, skipName = 1;
+  int goback = 0;
+  std::vector<Value> DispChar;
+
+  // computer opponents
+  std::string n1 = "YOU", n2, n3, n4;
+  double myPhoto2 = -1, myPhoto3 = -1, myPhoto4 = -1;
+
+  // prompts
+  double rateCount = 0, now_pressed = 0;
+
+  // screen, view and input
+  double view_x = 0, view_y = 0, view_w = 1024, view_h = 832;
+  double left = 0, top = 0, right = 1024, bottom = 832, view_ratio = 1;
+  bool pause1 = false, pause = false;
+  double next = 10, banner_h2 = 0;
+  bool argument_relative = false;
+
+  // advertising
+  std::string BANNER_ID, REWARD_ID;
+
+  // card table (card entities are held by id; 0 is none)
+  std::vector<EntityId> deck, pile1, pile2, pile3, pile4, pile_f, highest;
+  double turn = 0, pcard = -1, p1 = 0, p2 = 0, p3 = 0, p4 = 0, your_number = 1;
+  double player = 0, turnPlayer = 0, suit = 0, thola = 0, move = 0, pick = 0, rounds = 0;
+  double cardplayed = 0, max_turns = 0, your_turn = 0, i = 0, radL = 1270;
+  EntityId on_click = 0, pc = 0, obj = 0, obj_1 = 0, obj_2 = 0, obj_3 = 0, obj_4 = 0, obj_5 = 0,
+           obj_h = 0, yid = 0;
+
+  // online lists
+  std::vector<std::string> F_Names, F_Scores, F_Photos, ScoreSort;
+  std::array<std::string, 6> friend_{};
+  std::array<bool, 6> friendAdded{};
+  double totalFriends = 0;
+  std::string searchName;
+  double maxLim = 0, myRank = -1, myTodayRank = -1;
+  bool data_loaded_Champs = false, data_loaded_today = false;
+  std::string yesterdayChamp, yesterdayChampPhoto, yesterdayChampScore;
+  std::vector<std::string> hiNames, hiScores, hiPhoto, hiTodayScores, hiYesterdayNames,
+      hiYesterdayScores, hiYesterdayPhoto;
+  std::vector<Value> dp;
+  double today_lim = 0, today_maxLim = 0;
+  std::string worldChamp, worldChampScore, worldChampPhoto, versionString;
+  bool data_reset_done = false, tickles = false;
+
+  // play with friends
+  std::string MyMap, map = std::string(52, '0'), roomname, p1name, p2name, hiRoomName, hiP1name,
+                     hiP2name, lobbySearch, hiSearch, map_prev;
+  double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0;
+  std::vector<std::string> hiRoomNames, hiP1Name, hiP2Name, hiMap;
+  std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
+};
+
+inline GameState& gs(World& w) { return static_cast<GameState&>(w.stateRecord()); }
+
+}  // namespace tz

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "engine/Fakes.h"
+#include "engine/RecordingCanvas.h"
+#include "engine/World.h"
+
+using namespace tz;
+
+namespace {
+
+struct Log {
+  std::vector<std::string> lines;
+};
+
+struct Probe : Entity {
+  TZ_ENTITY(Probe)
+  Probe(Log* log, std::string tag) : log(log), tag(std::move(tag)) {}
+  void onTimer(int n) override { log->lines.push_back(tag + ":t" + std::to_string(n)); }
+  void onPress() override {
+    log->lines.push_back(tag + ":press");
+    if (stop) world().stopPointer();
+  }
+  void onRelease() override { log->lines.push_back(tag + ":release"); }
+  void onLeave() override { log->lines.push_back(tag + ":leave"); }
+  void onDraw(Canvas& c) override { c.drawText(x, y, tag); }
+  void onStep() override {
+    if (killOther) killOther->remove();
+    if (spawn) {
+      spawn = false;
+      world().create<Probe>(0, 0, log, tag + "-child");
+    }
+  }
+  Log* log;
+  std::string tag;
+  bool stop = false;
+  bool spawn = false;
+  Entity* killOther = nullptr;
+};
+
+struct WorldTest : ::testing::Test {
+  FakeClock clock;
+  Random rnd{true, 1}, cos{true, 2};
+  MemoryIni ini;
+  FakeHttp http;
+  FakeSystem sys;
+  Sprites sprites;
+  std::unique_ptr<World> w;
+  Log log;
+  void SetUp() override {
+    Services s;
+    s.clock = &clock;
+    s.random = &rnd;
+    s.cosmetic = &cos;
+    s.ini = &ini;
+    s.http = &http;
+    s.system = &sys;
+    w = std::make_unique<World>(sprites, s);
+    w->addScreen({"a", 1024, 832, nullptr});
+    w->addScreen({"b", 1024, 832, [this](World& world) { world.create<Probe>(1, 1, &log, "b0"); }});
+    w->enterScreenNow("a");
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) w->frame(nullptr);
+  }
+};
+
+TEST_F(WorldTest, TimerFiresOnceAfterItsFrames) {
+  auto* p = w->create<Probe>(0, 0, &log, "p");
+  p->setTimer(3, 5);
+  frames(4);
+  EXPECT_TRUE(log.lines.empty());
+  frames(1);
+  ASSERT_EQ(log.lines, std::vector<std::string>{"p:t3"});
+  frames(20);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(WorldTest, TimerSetAgainBeforeItFiresStartsOver) {
+  auto* p = w->create<Probe>(0, 0, &log, "p");
+  p->setTimer(0, 5);
+  frames(3);
+  p->setTimer(0, 5);
+  frames(4);
+  EXPECT_TRUE(log.lines.empty());
+  frames(1);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// A timer that one handler sets during the timer phase never fires in that same frame, whether
+// the target comes before or after the setter.
+struct Chainer : Entity {
+  TZ_ENTITY(Chainer)
+  std::vector<Entity*> targets;
+  void onTimer(int) override {
+    for (auto* t : targets) t->setTimer(1, 1);
+  }
+};
+
+TEST_F(WorldTest, TimersFireInOrderAndChainedTimersWaitAFrame) {
+  auto* before = w->create<Probe>(0, 0, &log, "before");
+  auto* c = w->create<Chainer>(0, 0);
+  auto* after = w->create<Probe>(0, 0, &log, "after");
+  c->targets = {before, after};
+  after->setTimer(2, 1);
+  after->setTimer(0, 1);
+  c->setTimer(0, 1);
+  frames(1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"after:t0", "after:t2"}));
+  frames(1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"after:t0", "after:t2", "before:t1", "after:t1"}));
+}
+
+TEST_F(WorldTest, RemovalDuringIterationIsSafeAndCreationRunsAtOnce) {
+  auto* a = w->create<Probe>(0, 0, &log, "a");
+  auto* b = w->create<Probe>(0, 0, &log, "b");
+  auto* c = w->create<Probe>(0, 0, &log, "c");
+  a->killOther = b;
+  c->spawn = true;
+  b->setTimer(0, 2);
+  frames(3);
+  EXPECT_EQ(w->count<Probe>(), 3);  // a, c and c's child
+  EXPECT_TRUE(log.lines.empty());   // b went before its timer fired
+}
+
+TEST_F(WorldTest, ScreenChangeRemovesEveryEntityAndPopulatesTheNewOne) {
+  w->create<Probe>(0, 0, &log, "x");
+  w->create<Probe>(0, 0, &log, "y");
+  w->gotoScreen("b");
+  EXPECT_EQ(w->count<Probe>(), 2);  // the change waits for the end of the frame
+  frames(1);
+  EXPECT_EQ(w->screenName(), "b");
+  ASSERT_EQ(w->count<Probe>(), 1);
+  EXPECT_EQ(w->find<Probe>()->tag, "b0");
+}
+
+TEST_F(WorldTest, DrawingGoesFromHighDepthToLowAndPressesFromLowToHigh) {
+  auto* back = w->create<Probe>(100, 100, &log, "back");
+  auto* front = w->create<Probe>(100, 100, &log, "front");
+  auto* mid = w->create<Probe>(100, 100, &log, "mid");
+  back->depth = 10;
+  front->depth = -10;
+  mid->depth = 0;
+  for (auto* p : {back, front, mid}) p->maskW = p->maskH = 50;
+  RecordingCanvas c;
+  w->draw(c);
+  ASSERT_EQ(c.texts().size(), 3u);
+  EXPECT_EQ(c.texts()[0]->text, "back");
+  EXPECT_EQ(c.texts()[2]->text, "front");
+
+  w->pushInput({InputType::Press, 100, 100});
+  frames(1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"front:press", "mid:press", "back:press"}));
+
+  log.lines.clear();
+  mid->stop = true;
+  w->pushInput({InputType::Release, 100, 100});
+  w->pushInput({InputType::Press, 100, 100});
+  frames(1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"front:release", "mid:release", "back:release",
+                                                 "front:press", "mid:press"}));
+  log.lines.clear();
+  w->pushInput({InputType::Move, 300, 300});
+  frames(1);
+  EXPECT_EQ(log.lines.size(), 3u);  // all three left
+}
+
+TEST_F(WorldTest, RotatedEntityIsHitInItsOwnFrame) {
+  auto* p = w->create<Probe>(0, 0, &log, "p");
+  p->maskW = 100;
+  p->maskH = 10;
+  EXPECT_TRUE(p->hit(45, 0));
+  EXPECT_FALSE(p->hit(0, 45));
+  p->angle = 90;
+  EXPECT_FALSE(p->hit(45, 0));
+  EXPECT_TRUE(p->hit(0, 45));
+}
+
+TEST_F(WorldTest, MessageHoldsTheGameUntilDismissed) {
+  auto* p = w->create<Probe>(0, 0, &log, "p");
+  p->setTimer(0, 1);
+  w->showMessage("Paused");
+  frames(5);
+  EXPECT_TRUE(log.lines.empty());
+  w->pushInput({InputType::KeyUp, 0, 0, key::Enter});
+  frames(1);
+  EXPECT_TRUE(w->message().empty());
+  frames(1);
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+}  // namespace
