@@ -1,0 +1,75 @@
+#include "http_server.h"
+#include "log.h"
+#include "options.h"
+#include "service.h"
+#include "sqlite_storage.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace tamzel::server;
+
+namespace {
+// Every kept-alive device holds a descriptor.
+void raise_descriptor_limit() {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    bool help = false;
+    auto config = parse_args(std::vector<std::string>(argv + 1, argv + argc), error, help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!config) {
+        log_line("error: " + error);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    // Block the stop signals before any thread starts, then wait for them here.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    raise_descriptor_limit();
+
+    try {
+        std::error_code ec;
+        auto dir = std::filesystem::path(config->db).parent_path();
+        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+
+        SqliteStorage storage(config->db);
+        SystemClock clock;
+        Service service(storage, clock, config->settings);
+        HttpServer server(service, config->http);
+        server.start();
+        const auto& s = config->settings;
+        log_line("listening on " + config->http.bind + " port " + std::to_string(server.port()) +
+                 ", db " + config->db + ", versions " + s.verand + " " + s.verios + " " + s.vertest);
+
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        server.stop();
+        log_line("stopped");
+    } catch (const std::exception& e) {
+        log_line(std::string("error: ") + e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace tamzel::server {
+
+const char* const kUsage =
+    "usage: tamzel-server [--port N] [--bind ADDR] [--db FILE] [--salt TEXT]\n"
+    "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
+    "  --port     TCP port, 0 picks a free one (default 8088)\n"
+    "  --bind     address to listen on (default 127.0.0.1)\n"
+    "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db)\n"
+    "  --salt     request digest key shared with the game (default: the game's)\n"
+    "  --verand, --verios, --vertest  newest version texts (3051a, 3050i, 3051a)\n";
+
+std::string default_db_path() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/tamzel/server.db";
+}
+
+namespace {
+bool number(const std::string& s, long max, long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= 0 && out <= max;
+}
+bool version_text(const std::string& s) {
+    return !s.empty() && s.size() <= 16 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+}  // namespace
+
+std::optional<Config> parse_args(const std::vector<std::string>& args, std::string& error, bool& help) {
+    Config c;
+    help = false;
+    auto fail = [&error](std::string why) -> std::optional<Config> {
+        error = std::move(why);
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string key = args[i], value;
+        if (key == "--help" || key == "-h") {
+            help = true;
+            return c;
+        }
+        if (auto eq = key.find('='); eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key.resize(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return fail("missing value for " + key);
+        }
+        long n = 0;
+        if (key == "--port") {
+            if (!number(value, 65535, n)) return fail("bad --port");
+            c.http.port = static_cast<std::uint16_t>(n);
+        } else if (key == "--threads") {
+            if (!number(value, 256, n)) return fail("bad --threads");
+            c.http.threads = static_cast<int>(n);
+        } else if (key == "--bind") {
+            c.http.bind = value;
+        } else if (key == "--db") {
+            c.db = value;
+        } else if (key == "--salt") {
+            if (value.empty()) return fail("empty --salt");
+            c.settings.salt = value;
+        } else if (key == "--verand" || key == "--verios" || key == "--vertest") {
+            if (!version_text(value)) return fail("bad " + key);
+            (key == "--verand" ? c.settings.verand : key == "--verios" ? c.settings.verios : c.settings.vertest) = value;
+        } else {
+            return fail("unknown flag " + key);
+        }
+    }
+    if (c.db.empty()) c.db = default_db_path();
+    return c;
+}
+
+}  // namespace tamzel::server

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "http_server.h"
+#include "service.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamzel::server {
+
+struct Config {
+    HttpOptions http;
+    Settings settings;
+    std::string db;  // empty: default_db_path()
+};
+
+// $XDG_DATA_HOME/tamzel/server.db, else ~/.local/share/tamzel/server.db.
+std::string default_db_path();
+
+// Reads the command line; on a bad flag returns nullopt and sets `error`.
+// `help` is set for --help.
+std::optional<Config> parse_args(const std::vector<std::string>& args, std::string& error, bool& help);
+
+extern const char* const kUsage;
+
+}  // namespace tamzel::server
