@@ -5,6 +5,7 @@
 
 #include "engine/Value.h"
 #include "engine/World.h"
+#include "shell/Settings.h"
 
 namespace tz {
 
@@ -12,6 +13,8 @@ namespace tz {
 // writes them directly. Initial values here are the language defaults; the boot gives the real
 // boot values.
 struct GameState : StateRecord {
+  Settings settings;  // not a game field: the fixed settings the boot reads
+
   // settings fixed at boot
   double energyrequired = 20, lim = 200, score_base = 100;
   std::string BASEURL, salt;
@@ -48,7 +51,7 @@ struct GameState : StateRecord {
 
   // computer opponents
   std::string n1 = "YOU", n2, n3, n4;
-  double myPhoto2 = -1, myPhoto3 = -1, myPhoto4 = -1;
+  Value myPhoto2 = -1, myPhoto3 = -1, myPhoto4 = -1;  // a face number, -1, or ""
 
   // prompts
   double rateCount = 0, now_pressed = 0;

@@ -1,0 +1,9 @@
+#include "shell/Screens.h"
+
+namespace tz {
+
+void populate_rYesterdayScore(World&) {}
+void populate_rChampsRoom(World&) {}
+void populate_rTodayRoom(World&) {}
+
+}  // namespace tz

@@ -1,0 +1,236 @@
+#include "shell/Boot.h"
+
+#include <cmath>
+
+#include "shell/GameState.h"
+
+namespace tz {
+
+double day_stamp(const DateTime& d) { return 10000.0 * d.year + 100.0 * d.month + d.day; }
+
+std::string day_string(const DateTime& d) {
+  return std::to_string(d.day) + std::to_string(d.month) + std::to_string(d.year);
+}
+
+void stamp_time(World& w) {
+  DateTime now = w.clock().nowUtc();
+  IniStore& ini = *w.services().ini;
+  ini.open("MyTime.ini");
+  ini.writeReal("Time", "year", now.year);
+  ini.writeReal("Time", "month", now.month);
+  ini.writeReal("Time", "day", now.day);
+  ini.writeReal("Time", "hour", now.hour);
+  ini.writeReal("Time", "min", now.minute);
+  ini.writeReal("Time", "sec", now.second);
+  ini.close();
+}
+
+void start_game::onCreate() {
+  GameState& g = gs(world());
+  g.energyrequired = 20;
+  g.yy = world().screen().height / 2;
+  g.xx = world().screen().width / 2;
+  g.lim = 200;
+  g.BASEURL = g.settings.baseUrl;
+  g.salt = g.settings.salt;
+  g.adsPrimary = true;
+  g.multiplayer_mod = false;
+  g.yesterdayChamp = g.yesterdayChampPhoto = g.yesterdayChampScore = "";
+  g.data_loaded_Champs = g.data_loaded_today = false;
+  setTimer(0, 1);
+}
+
+void start_game::onTimer(int n) {
+  GameState& g = gs(world());
+  IniStore& ini = *world().services().ini;
+  switch (n) {
+    case 0: {
+      g.MyMap = "";
+      g.your_number = 1;
+      g.turn = 0;
+      g.pcard = -1;
+      g.map = std::string(52, '0');
+      g.roomname = g.p1name = g.p2name = "";
+      g.p1timer = g.p2timer = 0;
+      g.hiRoomName = g.hiP1name = g.hiP2name = "";
+      g.hiRoomTurn = 1;
+      g.lobbySearch = g.hiSearch = "";
+      size_t lim = size_t(g.lim);
+      g.hiRoomNames.assign(lim, "");
+      g.hiP1Name.assign(lim, "");
+      g.hiP2Name.assign(lim, "");
+      g.hiMap.assign(lim, "");
+      g.hiP1Timer.assign(lim, 0);
+      g.hiP2Timer.assign(lim, 0);
+      g.hiTurn.assign(lim, 0);
+
+      ini.open("records.ini");
+      g.gamesplayed = ini.readReal("Records", "gplayed", 0);
+      g.gotaway = ini.readReal("Records", "gotaway", 0);
+      g.becametamzel = ini.readReal("Records", "tamziself", 0);
+      g.tholagivenTotal = ini.readReal("Records", "tholagiven", 0);
+      g.tholatakenTotal = ini.readReal("Records", "tholataken", 0);
+      g.score = ini.readReal("Records", "scores", 0);
+      g.todayScore = ini.readReal("Records", "todayScore", 0);
+      g.rateCount = ini.readReal("Records", "rateCount", 0);
+      g.now_pressed = ini.readReal("Records", "nowPressed", 0);
+      g.prevRank = ini.readReal("Records", "prevrank", g.lim);
+      if (g.todayScore == 0) {
+        // The welcome bonus of a new player or a new day.
+        g.todayScore = 5;
+        g.score += 5;
+        ini.writeReal("Records", "todayScore", g.todayScore);
+        ini.writeReal("Records", "scores", g.score);
+      }
+      ini.close();
+
+      ini.open("MyTime.ini");
+      g.mydayString = ini.readString("MyTime", "DayString", "0");
+      double stamp = 0;
+      parse_number(ini.readString("MyUTCTime", "Utime", "0"), stamp);
+      g.pre_utime = stamp;
+      ini.close();
+      DateTime now = world().clock().nowUtc();
+      g.current_dayString = day_string(now);
+      g.utime = day_stamp(now);
+      setTimer(1, 1);
+      break;
+    }
+    case 1:
+      g.F_Names.clear();
+      g.F_Scores.clear();
+      g.F_Photos.clear();
+      g.ScoreSort.clear();
+      g.DispChar.clear();
+      g.otherPlaying.clear();
+      setTimer(2, 1);
+      break;
+    case 2:
+      g.searchName = "";
+      g.maxLim = 0;
+      g.thisDealScore = g.thisDealTholaGiven = g.thisDealTholaTaken = 0;
+      g.GotAwayScore = g.TholaBonus = 0;
+      g.tamzel = "";
+      g.myRank = g.myTodayRank = -1;
+      g.p2 = g.p3 = g.p4 = 0;
+      g.score_base = 100;
+      g.pause1 = false;
+      g.goback = 0;
+      g.myPhoto2 = g.myPhoto3 = g.myPhoto4 = -1;
+      setTimer(3, 1);
+      break;
+    case 3:
+      g.timeUpdated = false;
+      g.mySavedSec = 0;
+      ini.open("MyTime.ini");
+      ini.writeString("MyTime", "DayString", g.current_dayString);
+      ini.writeReal("Time", "mySec", 1);
+      ini.close();
+      setTimer(4, 1);
+      break;
+    case 4: {
+      ini.open("save.ini");
+      g.photo_clicked = ini.readReal("Photo", "click", 0);
+      g.skipName = ini.readReal("Skip", "Skip", 1);
+      g.myPhoto = ini.readReal("Photo", "Photo", world().random().real(100));
+      g.name = ini.readString("Name", "Name", "");
+      g.pin = ini.readString("Name", "Pin", "");
+      g.myName = ini.readString("Name", "MyName", "");
+      g.energy = ini.readReal("Energy", "MyEnergy", 100);
+      g.energyMax = ini.readReal("Energy", "MaxEnergy", 100);
+      ini.close();
+      ini.open("Friends.ini");
+      for (int k = 0; k < 6; ++k) {
+        char key[4] = {'F', '0', char('0' + k), 0};
+        g.friend_[size_t(k)] = ini.readString("Friends", key, "");
+      }
+      ini.close();
+      g.totalFriends = 0;
+      g.friendAdded.fill(false);
+      std::vector<std::string> names = {"POPY", "BABBU", "BALLU", "SANTA", "BANTA",
+                                        "TEJA", "KARMA", "BHOLA", "BIKAR"};
+      world().random().reseed();
+      world().random().shuffle(names);
+      g.n2 = names[0];
+      g.n3 = names[1];
+      g.n4 = names[2];
+      setTimer(5, 5);
+      break;
+    }
+    case 5:
+      world().gotoScreen("rPhotoMenu");
+      break;
+  }
+}
+
+void start_game::onKeyPress(int k) {
+  // Space hurries the last wait.
+  if (k == key::Space && timerLeft(5) > 0) setTimer(5, 1);
+}
+
+View fit_view(double displayW, double displayH, double screenW, double screenH, double screenViewY) {
+  View v;
+  double aspect = displayW / displayH;
+  if (aspect > 1) {
+    v.h = 832;
+    v.w = std::floor(832 * aspect);
+    v.x = (screenW - v.w) / 2;
+    v.y = screenViewY;
+  } else {
+    v.w = 1024;
+    v.h = std::floor(1024 / aspect);
+    v.x = screenW / 2 - 512;
+    v.y = (screenH - v.h) / 2;
+  }
+  return v;
+}
+
+static void publish(World& w) {
+  GameState& g = gs(w);
+  g.view_x = w.view.x;
+  g.view_y = w.view.y;
+  g.view_w = w.view.w;
+  g.view_h = w.view.h;
+  g.top = g.view_y;
+  g.left = g.view_x;
+  g.right = g.view_x + g.view_w;
+  g.bottom = g.view_y + g.view_h;
+  g.view_ratio = g.view_h / w.displayH;
+}
+
+void Reset_View::onCreate() {
+  const ScreenDef& s = world().screen();
+  world().view = fit_view(world().displayW, world().displayH, s.width, s.height, 0);
+  publish(world());
+}
+
+void Reset_View::onStep() {
+  World& w = world();
+  // A resized window refits the view at once.
+  const ScreenDef& s = w.screen();
+  View v = fit_view(w.displayW, w.displayH, s.width, s.height, w.view.y);
+  if (v.w != w.view.w || v.h != w.view.h || v.x != w.view.x) {
+    w.view = v;
+    publish(w);
+  }
+  if (w.services().system && w.services().system->takeBackgroundNotice()) {
+    stamp_time(w);
+    gs(w).timeUpdated = false;
+  }
+}
+
+void Reset_View::onDraw(Canvas&) { gs(world()).view_ratio = gs(world()).view_h / world().displayH; }
+
+void oFPS::onDraw(Canvas& c) {
+  c.setFont(fonts::Hack15);
+  c.setHAlign(HAlign::Left);
+  c.setVAlign(VAlign::Top);
+  c.setColor(col::yellow);
+  c.drawText(50, 20, fmt_number(std::round(world().measuredFps)));
+}
+
+void oFPS::onKeyPress(int k) {
+  if (k == key::F1) visible = !visible;
+}
+
+}  // namespace tz
