@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "shell/Boot.h"
+#include "tests/support/Scenario.h"
+
+using namespace tz;
+using tz::test::Scenario;
+
+TEST(Boot, FirstStartValues) {
+  Scenario s;
+  s.boot();
+  GameState& g = s.g();
+  EXPECT_EQ(g.todayScore, 5);
+  EXPECT_EQ(g.score, 5);
+  EXPECT_EQ(s.ini.get("records.ini", "Records", "todayScore"), "5");
+  EXPECT_EQ(s.ini.get("records.ini", "Records", "scores"), "5");
+  EXPECT_EQ(g.energy, 100);
+  EXPECT_EQ(g.energyMax, 100);
+  EXPECT_EQ(g.prevRank, 200);
+  EXPECT_EQ(g.skipName, 1);
+  EXPECT_EQ(g.name, "");
+  EXPECT_GE(g.myPhoto, 0);
+  EXPECT_LT(g.myPhoto, 100);
+  EXPECT_EQ(s.ini.get("MyTime.ini", "Time", "mySec"), "1");
+  EXPECT_EQ(s.ini.get("MyTime.ini", "MyTime", "DayString"), g.current_dayString);
+}
+
+TEST(Boot, StoredValuesAreReadAndTheBonusOnlyComesWithAZeroToday) {
+  Scenario s;
+  s.ini.files["records.ini"]["Records"] = {{"scores", "340"}, {"todayScore", "25"}, {"gplayed", "7"}};
+  s.ini.files["save.ini"]["Photo"] = {{"Photo", "12.5"}};
+  s.ini.files["save.ini"]["Energy"] = {{"MyEnergy", "40"}};
+  s.boot();
+  EXPECT_EQ(s.g().score, 340);
+  EXPECT_EQ(s.g().todayScore, 25);
+  EXPECT_EQ(s.g().gamesplayed, 7);
+  EXPECT_EQ(s.g().myPhoto, 12.5);
+  EXPECT_EQ(s.g().energy, 40);
+}
+
+TEST(Boot, OpponentsAreThreeDifferentNamesOfTheNine) {
+  const std::set<std::string> nine = {"POPY", "BABBU", "BALLU", "SANTA", "BANTA",
+                                      "TEJA", "KARMA", "BHOLA", "BIKAR"};
+  std::set<std::string> seen;
+  for (int run = 0; run < 30; ++run) {
+    Scenario s;
+    s.random.setSeed(uint64_t(run));
+    s.boot();
+    std::set<std::string> three = {s.g().n2, s.g().n3, s.g().n4};
+    EXPECT_EQ(three.size(), 3u);
+    for (auto& n : three) EXPECT_TRUE(nine.count(n)) << n;
+    seen.insert(three.begin(), three.end());
+  }
+  EXPECT_EQ(seen.size(), 9u);
+}
+
+TEST(Boot, WelcomeScreenOpensOnTheTenthFrameAndSpaceHurriesIt) {
+  Scenario s;
+  s.enter("boot");
+  s.step(9);
+  EXPECT_EQ(s.w().screenName(), "boot");
+  s.step(1);
+  EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
+
+  Scenario t;
+  t.enter("boot");
+  t.step(6);  // steps 1 to 8 done, the last wait running
+  t.key(key::Space);
+  t.step(1);
+  EXPECT_EQ(t.w().screenName(), "rPhotoMenu");
+}
+
+TEST(ViewFitting, LandscapePortraitAndSquare) {
+  struct Case {
+    double dw, dh, w, h;
+  } cases[] = {
+      {1600, 1200, 1109, 832},  // 4:3
+      {900, 1600, 1024, 1820},  // 9:16
+      {1000, 1000, 1024, 1024}, // square takes the portrait branch
+  };
+  for (auto& c : cases) {
+    View v = fit_view(c.dw, c.dh, 1024, 832, 0);
+    EXPECT_EQ(v.w, c.w) << c.dw << "x" << c.dh;
+    EXPECT_EQ(v.h, c.h) << c.dw << "x" << c.dh;
+  }
+  View sq = fit_view(1000, 1000, 1024, 832, 0);
+  EXPECT_EQ(sq.x, 0);
+  EXPECT_EQ(sq.y, (832 - 1024) / 2.0);
+}
+
+TEST(ViewFitting, PublishesEdgesOnEveryScreen) {
+  Scenario s;
+  s.w().displayW = 1600;
+  s.w().displayH = 1200;
+  s.enter("menu");
+  EXPECT_EQ(s.g().view_w, 1109);
+  EXPECT_EQ(s.g().left, (1024 - 1109) / 2.0);
+  EXPECT_EQ(s.g().right, s.g().left + 1109);
+  EXPECT_EQ(s.g().bottom, 832);
+  EXPECT_DOUBLE_EQ(s.g().view_ratio, 832.0 / 1200);
+}
