@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the game and the tests need, only when something is missing.
 set -euo pipefail
 PKGS=(build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libcurl4-openssl-dev libssl-dev libsimpleini-dev libsqlite3-dev
   libboost-dev libboost-system-dev
   libgtest-dev libgmock-dev libbenchmark-dev
