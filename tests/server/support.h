@@ -146,6 +146,10 @@ inline std::string pull(RoomArgs a) {
     a.p1timer = "0";
     return room_url("pull_tamzel_room.php", a);
 }
+// A friend's pull for a code, with an empty map as on the shared table.
+inline std::string pull_room(const std::string& code, const std::string& guest = "BERT") {
+    return pull({"0", code, "0", "0", "", guest, ""});
+}
 
 // The whole service in this process, on a free loopback port, with a clock
 // the test turns.

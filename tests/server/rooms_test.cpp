@@ -1,0 +1,107 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamzel::server;
+using namespace tamzel::server::test;
+
+namespace {
+
+struct RoomRow {
+    std::string name, p1name, p2name, map, turn;
+};
+
+RoomRow room0(const std::string& body) {
+    return {row(body, "roomname", 0), row(body, "p1name", 0), row(body, "p2name", 0), row(body, "map", 0),
+            row(body, "turn", 0)};
+}
+
+std::string dealt_map() {
+    std::string m;
+    for (int i = 0; i < 52; ++i) m += static_cast<char>('1' + i / 13);
+    return m;
+}
+
+}  // namespace
+
+TEST(Rooms, HostAndGuestMeetAndTheGuestStays) {
+    LocalServer s;
+    const std::string boot(52, '0');
+
+    // Another lobby is open at the same time; nobody may see its code.
+    ASSERT_EQ(s.get(post({"10", "WXYZUV", "0", "0", "OTHER", ""})).status, 200);
+
+    // The host opens the room.
+    auto r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", boot})).body);
+    EXPECT_EQ(r.name, "KJHGFD");
+    EXPECT_EQ(r.p1name, "ANNA");
+    EXPECT_EQ(r.p2name, "");
+
+    // The friend types the code and pulls until the room shows up free.
+    auto body = s.get(pull({"0", "KJHGFD", "0", "0", "", "BERT", ""})).body;
+    EXPECT_EQ(split(body, "success"), "1");
+    EXPECT_EQ(room0(body).name, "KJHGFD");
+    EXPECT_EQ(room0(body).p2name, "");
+    EXPECT_EQ(row(body, "roomname", 1), "") << "only the room asked for";
+
+    // The friend posts itself in with the host's name as host.
+    r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "BERT", boot})).body);
+    EXPECT_EQ(r.p2name, "BERT");
+
+    // The host keeps posting with an empty guest name: the guest stays, the map moves on.
+    r = room0(s.get(post({"10", "KJHGFD", "0", "3", "ANNA", "", dealt_map()})).body);
+    EXPECT_EQ(r.p1name, "ANNA");
+    EXPECT_EQ(r.p2name, "BERT");
+    EXPECT_EQ(r.map, dealt_map());
+    EXPECT_EQ(r.turn, "3");
+
+    // A third device cannot take the place, nor change the host's table.
+    r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "CARL", boot})).body);
+    EXPECT_EQ(r.p2name, "BERT");
+    EXPECT_EQ(r.map, dealt_map());
+
+    // The friend at the table pulls with an empty map and sees the host's.
+    r = room0(s.get(pull({"0", "KJHGFD", "0", "0", "ANNA", "BERT", ""})).body);
+    EXPECT_EQ(r.p2name, "BERT");
+    EXPECT_EQ(r.map, dealt_map());
+
+    // A code nobody opened answers no room.
+    body = s.get(pull({"0", "NOSUCH", "0", "0", "", "BERT", ""})).body;
+    EXPECT_EQ(split(body, "success"), "1");
+    EXPECT_EQ(row(body, "roomname", 0), "");
+}
+
+TEST(Rooms, ARoomExpiresThirtyMinutesAfterItsLastPost) {
+    LocalServer s;
+    ASSERT_EQ(s.get(post({"10", "ROOMA", "0", "0", "ANNA", ""})).status, 200);
+    ASSERT_EQ(s.get(post({"10", "ROOMB", "0", "0", "BERT", ""})).status, 200);
+
+    s.clock.advance(20 * 60);
+    // Pulls do not keep a room alive; posts do.
+    EXPECT_EQ(room0(s.get(pull_room("ROOMA")).body).name, "ROOMA");
+    ASSERT_EQ(s.get(post({"10", "ROOMB", "0", "0", "BERT", ""})).status, 200);
+
+    s.clock.advance(10 * 60 + 1);
+    EXPECT_EQ(room0(s.get(pull_room("ROOMA")).body).name, "") << "silent for 30 minutes";
+    EXPECT_EQ(room0(s.get(pull_room("ROOMB")).body).name, "ROOMB");
+
+    // A post under an expired code starts a fresh room, without the old guest.
+    ASSERT_EQ(s.get(post({"10", "ROOMC", "0", "0", "CARL", ""})).status, 200);
+    ASSERT_EQ(s.get(post({"10", "ROOMC", "0", "0", "CARL", "DORA"})).status, 200);
+    s.clock.advance(31 * 60);
+    auto r = room0(s.get(post({"10", "ROOMC", "0", "0", "EMIL", ""})).body);
+    EXPECT_EQ(r.p1name, "EMIL");
+    EXPECT_EQ(r.p2name, "");
+    EXPECT_EQ(s.storage.room_count(), 1) << "expired rooms are removed, not only hidden";
+}
+
+TEST(Rooms, AnEmptyRoomNameAnswersNoRoomAndStoresNothing) {
+    LocalServer s;
+    for (const auto& url : {post({"10", "", "0", "0", "ANNA", ""}), pull_room("")}) {
+        auto r = s.get(url);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(split(r.body, "success"), "1");
+        EXPECT_EQ(row(r.body, "roomname", 0), "");
+    }
+    EXPECT_EQ(s.storage.room_count(), 0);
+}
