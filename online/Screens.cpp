@@ -2,7 +2,6 @@
 
 namespace tz {
 
-void populate_rYesterdayScore(World&) {}
 void populate_rChampsRoom(World&) {}
 void populate_rTodayRoom(World&) {}
 

@@ -1,0 +1,7 @@
+#include "shell/Screens.h"
+
+namespace tz {
+
+void populate_rYesterdayScore(World&) {}
+
+}  // namespace tz
