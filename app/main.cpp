@@ -1,1 +1,276 @@
-int main() { return 0; }
+// The desktop game: picks the real backends, reads the flags and runs the frame loop.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "art/Art.h"
+#include "engine/Fakes.h"
+#include "engine/World.h"
+#include "platform/DesktopSystem.h"
+#include "platform/FileIni.h"
+#include "platform/Md5.h"
+#include "platform/sdl/SdlApp.h"
+#include "shell/GameState.h"
+#include "shell/Screens.h"
+#if __has_include("platform/CurlHttp.h")
+#include "platform/CurlHttp.h"
+#define TZ_HAVE_CURL 1
+#endif
+#if __has_include("table/SelfPlay.h")
+#include "table/SelfPlay.h"
+#define TZ_HAVE_SELFPLAY 1
+#endif
+
+using namespace tz;
+
+namespace {
+
+struct Shot {
+  uint64_t frame;
+  std::string file;
+};
+
+struct Options {
+  std::string dataDir;
+  bool headless = false;
+  long frames = -1;
+  std::vector<Shot> shots;
+  std::string service;
+  long selfplay = -1;
+  std::optional<uint64_t> seed;
+  std::string record;
+  bool offline = false;
+  bool software = false;
+  std::string artSheet;
+};
+
+const char* kUsage =
+    "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
+    "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
+    "              [--headless [--frames N] | --headless --selfplay N [--seed S]]\n"
+    "              [--record FILE]\n";
+
+bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        err = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](long& out) {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      out = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || out < 0) {
+        err = a + " needs a whole number, not '" + v + "'";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      if (!number(o.frames)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      char* end = nullptr;
+      long f = colon == std::string::npos ? -1 : std::strtol(v.substr(0, colon).c_str(), &end, 10);
+      if (f < 1 || colon + 1 >= v.size()) {
+        err = "--screenshot needs FRAME:FILE.png, not '" + v + "'";
+        return false;
+      }
+      o.shots.push_back({uint64_t(f), v.substr(colon + 1)});
+    } else if (a == "--service") {
+      if (!value(o.service)) return false;
+      if (o.service.rfind("http://", 0) != 0 && o.service.rfind("https://", 0) != 0) {
+        err = "--service needs an http:// or https:// URL";
+        return false;
+      }
+      if (o.service.back() != '/') o.service += '/';
+    } else if (a == "--selfplay") {
+      if (!number(o.selfplay)) return false;
+    } else if (a == "--seed") {
+      long s = 0;
+      if (!number(s)) return false;
+      o.seed = uint64_t(s);
+    } else if (a == "--record") {
+      if (!value(o.record)) return false;
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--software") {
+      o.software = true;
+    } else if (a == "--art-sheet") {
+      if (!value(o.artSheet)) return false;
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else {
+      err = "unknown flag " + a;
+      return false;
+    }
+  }
+  if (o.selfplay >= 0 && !o.headless) {
+    err = "--selfplay runs with --headless";
+    return false;
+  }
+  return true;
+}
+
+bool isLoopback(const std::string& url) {
+  return url.find("://127.") != std::string::npos || url.find("://localhost") != std::string::npos ||
+         url.find("://[::1]") != std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto started = std::chrono::steady_clock::now();
+  Options opt;
+  std::string err;
+  if (!parseArgs(argc, argv, opt, err)) {
+    std::cerr << "tamzel: " << err << "\n" << kUsage;
+    return 2;
+  }
+
+  if (opt.selfplay >= 0) {
+#ifdef TZ_HAVE_SELFPLAY
+    return run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr);
+#else
+    std::cerr << "tamzel: self-play is not built in\n";
+    return 2;
+#endif
+  }
+
+  Settings settings;
+  if (!opt.service.empty()) settings.baseUrl = opt.service;
+
+  std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
+  if (!FileIni::prepareDir(dir, err)) {
+    std::cerr << "tamzel: " << err << "\nNothing was played; choose another folder with --data-dir.\n";
+    return 1;
+  }
+
+  RealClock clock;
+  Random random = opt.seed ? Random(true, *opt.seed) : Random();
+  Random cosmetic;
+  FileIni ini(dir);
+  DesktopSystem system(isLoopback(settings.baseUrl));
+  system.forceOffline = opt.offline;
+  OpenSslMd5 md5;
+  FakeAds ads;
+#ifdef TZ_HAVE_CURL
+  CurlHttp http;
+#else
+  FakeHttp http;
+#endif
+
+  Sprites sprites;
+  register_sprites(sprites);
+  Services s;
+  s.clock = &clock;
+  s.random = &random;
+  s.cosmetic = &cosmetic;
+  s.ini = &ini;
+  s.http = &http;
+  s.md5 = &md5;
+  s.adsPrimary = &ads;
+  s.adsSecondary = &ads;
+  s.system = &system;
+  World world(sprites, s);
+  world.setStateFactory([settings] {
+    auto g = std::make_unique<GameState>();
+    g->settings = settings;
+    return g;
+  });
+  install_screens(world);
+
+  if (opt.headless) {
+    world.enterScreenNow("boot");
+    long frames = opt.frames < 0 ? 600 : opt.frames;
+    for (long f = 0; f < frames && !world.ended(); ++f) world.frame(nullptr);
+    std::string e = ini.takeError();
+    if (!e.empty()) {
+      std::cerr << "tamzel: could not save: " << e << "\n";
+      return 1;
+    }
+    std::cout << "tamzel: " << world.frameNo() << " frames headless, screen "
+              << world.screenName() << "\n";
+    return 0;
+  }
+
+  SdlApp app;
+  SdlOptions so;
+  if (!app.open(so, err)) {
+    std::cerr << "tamzel: " << err << "\n";
+    return 1;
+  }
+  (void)opt.software;
+  app.buildSprites(sprites);
+  system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
+  world.enterScreenNow("boot");
+
+  // Fixed 60 steps a second; the display's speed never changes the game's.
+  using clk = std::chrono::steady_clock;
+  const auto step = std::chrono::microseconds(16667);
+  auto last = clk::now();
+  clk::duration acc{};
+  bool firstShown = false;
+  bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
+  size_t nextShot = 0;
+  std::sort(opt.shots.begin(), opt.shots.end(),
+            [](const Shot& a, const Shot& b) { return a.frame < b.frame; });
+  while (!world.ended()) {
+    if (!app.pump(world)) break;
+    int n = 1;
+    if (!fixedSteps) {
+      auto now = clk::now();
+      acc += now - last;
+      last = now;
+      n = int(acc / step);
+      acc -= n * step;
+      if (n > 5) {
+        n = 5;  // after a stall, catch up a little and drop the rest
+        acc = {};
+      }
+    }
+    for (int i = 0; i + 1 < n; ++i) world.frame(nullptr);
+    app.beginFrame(world);
+    if (n > 0)
+      world.frame(&app.canvas());
+    else
+      world.draw(app.canvas());
+    app.endFrame();
+    if (!firstShown) {
+      firstShown = true;
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
+      if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
+    }
+    std::string e = ini.takeError();
+    if (!e.empty()) world.showMessage("Could not save your progress:#" + e);
+    while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
+      if (!app.screenshot(opt.shots[nextShot].file, err)) {
+        std::cerr << "tamzel: " << err << "\n";
+        return 1;
+      }
+      ++nextShot;
+    }
+    if (!opt.shots.empty() && nextShot == opt.shots.size() && opt.frames < 0) break;
+    if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
+  }
+  return 0;
+}
