@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: a normal build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer. The window tests run under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+WERROR=OFF
+[ -n "${CI:-}" ] && WERROR=ON
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DTAMZEL_WERROR=$WERROR "$@" >/dev/null
+  cmake --build "$dir" -j"$JOBS"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS")
+}
+
+echo "== build and test"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== build and test with sanitizers"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMZEL_SANITIZE=ON -DTAMZEL_BENCH=OFF
+echo "== all tests passed"
