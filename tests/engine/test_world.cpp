@@ -189,3 +189,66 @@ TEST_F(WorldTest, MessageHoldsTheGameUntilDismissed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Mover : Entity {
+  TZ_ENTITY(Mover)
+};
+
+struct Counted : StateRecord {
+  int value = 0;
+};
+
+TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
+  FakeClock clock;
+  Random r(true, 1), c(true, 2);
+  Sprites sprites;
+  Services s;
+  s.clock = &clock;
+  s.random = &r;
+  s.cosmetic = &c;
+  World w(sprites, s);
+  w.setStateFactory([] { return std::make_unique<Counted>(); });
+  int bootEntered = 0;
+  w.addScreen({"boot", 1024, 832, [&](World&) { ++bootEntered; }});
+  w.addScreen({"other", 1024, 832, nullptr});
+  w.enterScreenNow("other");
+  static_cast<Counted&>(w.stateRecord()).value = 7;
+  w.restart();
+  EXPECT_EQ(static_cast<Counted&>(w.stateRecord()).value, 7);  // only at the frame's end
+  w.frame(nullptr);
+  EXPECT_EQ(w.screenName(), "boot");
+  EXPECT_EQ(bootEntered, 1);
+  EXPECT_EQ(static_cast<Counted&>(w.stateRecord()).value, 0);
+  w.end();
+  EXPECT_TRUE(w.ended());
+}
+
+TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
+  FakeClock clock;
+  Random r(true, 1), c(true, 2);
+  Sprites sprites;
+  Services s;
+  s.clock = &clock;
+  s.random = &r;
+  s.cosmetic = &c;
+  World w(sprites, s);
+  w.addScreen({"a", 1024, 832, nullptr});
+  w.enterScreenNow("a");
+  Path square{{{0, 0}, {10, 0}}, false};
+  auto* m = w.create<Mover>(100, 100);
+  m->startPath(&square, 4, PathEnd::Continue, false);
+  for (int i = 0; i < 5; ++i) w.frame(nullptr);
+  // 20 units along a 10-unit path that laps on from its end.
+  EXPECT_NEAR(m->x, 120, 1e-9);
+  EXPECT_NEAR(m->y, 100, 1e-9);
+
+  auto* f = w.create<Mover>(0, 0);
+  f->gravity = 0.5;
+  for (int i = 0; i < 4; ++i) w.frame(nullptr);
+  EXPECT_NEAR(f->vspeed(), 2.0, 1e-9);  // downwards
+  EXPECT_NEAR(f->y, 0.5 + 1 + 1.5 + 2, 1e-9);
+}
+
+}  // namespace
