@@ -24,7 +24,10 @@ struct Probe : Entity {
   void onLeave() override { log->lines.push_back(tag + ":leave"); }
   void onDraw(Canvas& c) override { c.drawText(x, y, tag); }
   void onStep() override {
-    if (killOther) killOther->remove();
+    if (killOther) {
+      killOther->remove();
+      killOther = nullptr;
+    }
     if (spawn) {
       spawn = false;
       world().create<Probe>(0, 0, log, tag + "-child");
