@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -126,6 +127,7 @@ public:
     }
 
     int changes() const { return sqlite3_changes(db_); }
+    sqlite3* handle() const { return db_; }
 
     [[noreturn]] void fail() { throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
 
@@ -246,9 +248,32 @@ private:
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
     writer_->exec(kSchema);
+    writer_->exec("PRAGMA wal_autocheckpoint=0;");
+    checkpointer_ = std::thread([this] { checkpoint_loop(); });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(stop_mu_);
+        stopping_ = true;
+    }
+    stop_cv_.notify_all();
+    checkpointer_.join();
+}
+
+void SqliteStorage::checkpoint_loop() {
+    SqliteConnection c(path_);
+    std::unique_lock lock(stop_mu_);
+    while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+        lock.unlock();
+        // PASSIVE never waits for readers or the writer; a busy moment is
+        // simply caught up on the next round.
+        sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
 
 SqliteStorage::Reader SqliteStorage::borrow() {
     {

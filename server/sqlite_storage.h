@@ -2,8 +2,10 @@
 
 #include "storage.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct sqlite3;
 namespace tamzel::server {
 
 class SqliteConnection;
+
 
 // SQLite in WAL mode: one writer connection behind a mutex (SQLite allows one
 // writer anyway, and queuing here is cheaper than its busy back-off), and a
@@ -39,8 +42,18 @@ private:
     std::string path_;
     std::mutex write_mu_;
     std::unique_ptr<SqliteConnection> writer_;
+    // Readers are opened on demand, so there are never more than the
+    // threads that read at once.
     std::mutex pool_mu_;
     std::vector<std::unique_ptr<SqliteConnection>> pool_;
+
+    // Checkpoints run here rather than inside a commit, where their fsync
+    // would hold every writer back.
+    void checkpoint_loop();
+    std::mutex stop_mu_;
+    std::condition_variable stop_cv_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace tamzel::server
