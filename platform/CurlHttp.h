@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Services.h"
+
+namespace tz {
+
+// The real HttpClient on libcurl's multi interface. get() only queues the transfer; poll() moves
+// every transfer on without waiting and reports the finished ones, so no frame ever blocks.
+//
+// Event status: 0 for a complete 2xx answer; otherwise the negated CURLcode of the failure
+// (an HTTP 4xx/5xx answer gives -22, CURLE_HTTP_RETURNED_ERROR, with httpStatus and the body kept).
+class CurlHttp : public HttpClient {
+ public:
+  struct Limits {
+    long maxBodyBytes = 1L << 20;  // a larger body is dropped as a failure
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    // A transfer slower than this many bytes per second for this long is ended.
+    long lowSpeedBytes = 1;
+    long lowSpeedSeconds = 15;
+  };
+
+  CurlHttp();
+  explicit CurlHttp(const Limits& limits);
+  ~CurlHttp() override;
+  CurlHttp(const CurlHttp&) = delete;
+  CurlHttp& operator=(const CurlHttp&) = delete;
+
+  int get(const std::string& url) override;
+  void poll(std::vector<HttpEvent>& out) override;
+  size_t inFlight() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tz
