@@ -1,0 +1,166 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/CurlHttp.h"
+#include "tests/online/TinyServer.h"
+
+using namespace tz;
+using tz::test::TinyServer;
+using tz::test::wait_answer;
+
+namespace {
+
+std::string url_of(int port, const std::string& path = "/Tamzel/x.php?a=1") {
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+constexpr long kMiB = 1L << 20;
+
+TEST(CurlHttp, AnswersArriveAsEventsOnOneKeptAliveConnection) {
+  TinyServer server(TinyServer::answer(200, "<success>1</success>"));
+  CurlHttp http;
+  int a = http.get(url_of(server.port()));
+  int b = http.get(url_of(server.port()));
+  EXPECT_NE(a, b);
+  std::vector<HttpEvent> others;
+  HttpEvent ea = wait_answer(http, a, &others);
+  HttpEvent eb = others.empty() ? wait_answer(http, b) : others.front();
+  for (const HttpEvent& e : {ea, eb}) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.httpStatus, 200);
+    EXPECT_EQ(e.result, "<success>1</success>");
+  }
+  EXPECT_EQ(eb.id, b);
+  EXPECT_EQ(http.inFlight(), 0u);
+
+  // Once idle, the connection in the multi handle's cache serves the next ones.
+  int before = server.connections();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(wait_answer(http, http.get(url_of(server.port()))).status, 0);
+  EXPECT_EQ(server.connections(), before);
+  EXPECT_EQ(server.requests(), 5);
+}
+
+TEST(CurlHttp, BodyOfExactlyTheLimitIsKept) {
+  TinyServer server(TinyServer::answer(200, std::string(size_t(kMiB), 'x')));
+  CurlHttp http;
+  HttpEvent e = wait_answer(http, http.get(url_of(server.port())));
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.result.size(), size_t(kMiB));
+}
+
+struct FailCase {
+  const char* name;
+  TinyServer::Reply reply;
+  int status;
+  int httpStatus;
+  std::string body;
+};
+
+TEST(CurlHttp, FailuresAreEventsWithNegativeStatus) {
+  const std::string big(size_t(2 * kMiB), 'x');
+  const FailCase cases[] = {
+      {"not found, body kept", TinyServer::answer(404, "<success>0</success>"),
+       -CURLE_HTTP_RETURNED_ERROR, 404, "<success>0</success>"},
+      {"server error", TinyServer::answer(500, "<success>0</success><error>storage</error>"),
+       -CURLE_HTTP_RETURNED_ERROR, 500, "<success>0</success><error>storage</error>"},
+      {"redirect is not followed", TinyServer::answer(302, ""), -CURLE_HTTP_RETURNED_ERROR, 302, ""},
+      {"2 MiB announced", TinyServer::answer(200, big), -CURLE_FILESIZE_EXCEEDED, 200, ""},
+      {"2 MiB unannounced",
+       [&big](int fd, TinyServer& s) {
+         s.send_all(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big);
+         return false;
+       },
+       -CURLE_FILESIZE_EXCEEDED, 200, ""},
+      {"2 MiB chunked",
+       [&big](int fd, TinyServer& s) {
+         char head[32];
+         std::snprintf(head, sizeof head, "%zx\r\n", big.size());
+         s.send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                            std::string(head) + big + "\r\n0\r\n\r\n");
+         return false;
+       },
+       -CURLE_FILESIZE_EXCEEDED, 200, ""},
+      {"not HTTP",
+       [](int fd, TinyServer& s) {
+         s.send_all(fd, "garbage\r\n\r\n");
+         return false;
+       },
+       -CURLE_UNSUPPORTED_PROTOCOL, 0, ""},  // libcurl refuses HTTP/0.9
+  };
+  for (const auto& c : cases) {
+    TinyServer server(c.reply);
+    CurlHttp http;
+    HttpEvent e = wait_answer(http, http.get(url_of(server.port())));
+    EXPECT_EQ(e.status, c.status) << c.name;
+    EXPECT_EQ(e.httpStatus, c.httpStatus) << c.name;
+    EXPECT_EQ(e.result, c.body) << c.name;
+  }
+}
+
+TEST(CurlHttp, UnreachableAndForbiddenAddressesFail) {
+  CurlHttp http;
+  const std::pair<std::string, int> cases[] = {
+      {url_of(TinyServer::closed_port()), -CURLE_COULDNT_CONNECT},
+      {"file:///etc/passwd", -CURLE_UNSUPPORTED_PROTOCOL},
+      {"ftp://127.0.0.1:1/x", -CURLE_UNSUPPORTED_PROTOCOL},
+      {"not a url", -CURLE_URL_MALFORMAT},
+  };
+  for (const auto& [url, status] : cases) {
+    HttpEvent e = wait_answer(http, http.get(url));
+    EXPECT_EQ(e.status, status) << url;
+    EXPECT_EQ(e.result, "") << url;
+  }
+}
+
+TEST(CurlHttp, StalledTransferIsEnded) {
+  const std::pair<const char*, TinyServer::Reply> cases[] = {
+      {"no answer at all",
+       [](int, TinyServer& s) {
+         s.hold();
+         return false;
+       }},
+      {"body stops half way",
+       [](int fd, TinyServer& s) {
+         s.send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<success>");
+         s.hold();
+         return false;
+       }},
+  };
+  CurlHttp::Limits quick;
+  quick.lowSpeedSeconds = 1;
+  quick.totalTimeoutMs = 3000;
+  for (const auto& [name, reply] : cases) {
+    TinyServer server(reply);
+    CurlHttp http(quick);
+    HttpEvent e = wait_answer(http, http.get(url_of(server.port())));
+    EXPECT_EQ(e.status, -CURLE_OPERATION_TIMEDOUT) << name;
+    EXPECT_EQ(e.result, "") << name;
+  }
+}
+
+TEST(CurlHttp, PollNeverWaitsAndShutdownEndsOpenTransfers) {
+  TinyServer server([](int, TinyServer& s) {
+    s.hold();
+    return false;
+  });
+  auto http = std::make_unique<CurlHttp>();
+  http->get(url_of(server.port()));
+  http->get(url_of(server.port()));
+  std::vector<HttpEvent> evs;
+  for (int i = 0; i < 100; ++i) http->poll(evs);  // a stalled peer must not hold poll()
+  EXPECT_TRUE(evs.empty());
+  EXPECT_EQ(http->inFlight(), 2u);
+  http.reset();  // with two transfers still open
+}
+
+TEST(CurlHttp, LibraryCanSpeakHttps) {
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  ASSERT_TRUE(v->features & CURL_VERSION_SSL);
+  bool https = false;
+  for (auto p = v->protocols; *p; ++p) https = https || std::strcmp(*p, "https") == 0;
+  EXPECT_TRUE(https);
+}
+
+}  // namespace
