@@ -7,7 +7,9 @@
 
 namespace tz {
 
-std::string wire_text(const Value& v) { return v.str(); }
+std::string wire_text(const Value& v) {
+  return v.str();
+}
 
 std::string query_escape(std::string_view raw) {
   static const char* hex = "0123456789ABCDEF";
@@ -69,8 +71,7 @@ QueryKeys version_keys(const Value& score, const Value& name) {
 }
 
 QueryKeys room_keys(const Value& p1timer, const Value& roomname, const Value& p2timer,
-                    const Value& turn, const Value& p1name, const Value& p2name,
-                    const Value& map) {
+                    const Value& turn, const Value& p1name, const Value& p2name, const Value& map) {
   return {{"p1timer", wire_text(p1timer)}, {"roomname", wire_text(roomname)},
           {"p2timer", wire_text(p2timer)}, {"turn", wire_text(turn)},
           {"p1name", wire_text(p1name)},   {"p2name", wire_text(p2name)},
@@ -88,7 +89,8 @@ bool send(World& w, RequestState& rq, const char* script, const QueryKeys& keys,
           const std::string& salt) {
   if (!network_present(w)) return false;
   Services& s = w.services();
-  if (!s.md5 || !s.http) throw std::logic_error("score requests need the Md5 and HttpClient services");
+  if (!s.md5 || !s.http)
+    throw std::logic_error("score requests need the Md5 and HttpClient services");
   rq.get = s.http->get(build_request_url(*s.md5, gs(w).BASEURL, script, keys, salt));
   rq.loaded = false;
   return true;
@@ -109,15 +111,15 @@ bool submit_todayscore(World& w, RequestState& rq, const Value& score, const Val
 }
 
 bool submit_yesterdayscore(World& w, RequestState& rq, const Value& score, const Value& name,
-                           const Value& photo, const Value& todayscore,
-                           const Value& yesterdayscore, const Value& version) {
+                           const Value& photo, const Value& todayscore, const Value& yesterdayscore,
+                           const Value& version) {
   return send(w, rq, kScriptYesterday,
               score_keys(score, name, photo, todayscore, yesterdayscore, version), gs(w).salt);
 }
 
 bool reset_today_yesterday(World& w, RequestState& rq, const Value& score, const Value& name,
-                           const Value& photo, const Value& todayscore,
-                           const Value& yesterdayscore, const Value& version) {
+                           const Value& photo, const Value& todayscore, const Value& yesterdayscore,
+                           const Value& version) {
   return send(w, rq, kScriptReset,
               score_keys(score, name, photo, todayscore, yesterdayscore, version), gs(w).salt);
 }

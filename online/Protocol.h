@@ -2,10 +2,10 @@
 // The client side of the score service: the seven requests, their digest, the tagged answer
 // reader and the numbered rows of a list answer.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -17,9 +17,9 @@ namespace tz {
 class World;
 
 // Texts shown while the device reports no network.
-inline constexpr const char* kNoNetworkList = "No network!";      // lists, champion frame
-inline constexpr const char* kNoNetworkShort = "No Network";      // version check, lobby search
-inline constexpr const char* kCheckNetworkRow = "Check network";  // own row under a list
+inline constexpr const char* kNoNetworkList = "No network!";       // lists, champion frame
+inline constexpr const char* kNoNetworkShort = "No Network";       // version check, lobby search
+inline constexpr const char* kCheckNetworkRow = "Check network";   // own row under a list
 inline constexpr const char* kCheckNetworkWait = "Check Network";  // lobby wait screen
 
 // Script names after BASEURL.
@@ -62,8 +62,7 @@ QueryKeys today_keys(const Value& score, const Value& name, const Value& photo,
                      const Value& todayscore);
 QueryKeys version_keys(const Value& score, const Value& name);
 QueryKeys room_keys(const Value& p1timer, const Value& roomname, const Value& p2timer,
-                    const Value& turn, const Value& p1name, const Value& p2name,
-                    const Value& map);
+                    const Value& turn, const Value& p1name, const Value& p2name, const Value& map);
 
 // ---- the operations ----
 // Each one asks System::networkPresent() first; without network it sends nothing, leaves `rq`
@@ -79,11 +78,11 @@ bool submit_score(World& w, RequestState& rq, const Value& score, const Value& n
 bool submit_todayscore(World& w, RequestState& rq, const Value& score, const Value& name,
                        const Value& photo, const Value& todayscore);
 bool submit_yesterdayscore(World& w, RequestState& rq, const Value& score, const Value& name,
-                           const Value& photo, const Value& todayscore,
-                           const Value& yesterdayscore, const Value& version);
+                           const Value& photo, const Value& todayscore, const Value& yesterdayscore,
+                           const Value& version);
 bool reset_today_yesterday(World& w, RequestState& rq, const Value& score, const Value& name,
-                           const Value& photo, const Value& todayscore,
-                           const Value& yesterdayscore, const Value& version);
+                           const Value& photo, const Value& todayscore, const Value& yesterdayscore,
+                           const Value& version);
 bool check_version(World& w, RequestState& rq, const std::string& salt, const Value& score,
                    const Value& name);
 bool pull_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,

@@ -148,6 +148,8 @@ void CurlHttp::poll(std::vector<HttpEvent>& out) {
   }
 }
 
-size_t CurlHttp::inFlight() const { return impl_->active.size(); }
+size_t CurlHttp::inFlight() const {
+  return impl_->active.size();
+}
 
 }  // namespace tz

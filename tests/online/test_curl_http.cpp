@@ -37,7 +37,8 @@ TEST(CurlHttp, AnswersArriveAsEventsOnOneKeptAliveConnection) {
 
   // Once idle, the connection in the multi handle's cache serves the next ones.
   int before = server.connections();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(wait_answer(http, http.get(url_of(server.port()))).status, 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(wait_answer(http, http.get(url_of(server.port()))).status, 0);
   EXPECT_EQ(server.connections(), before);
   EXPECT_EQ(server.requests(), 5);
 }
@@ -65,7 +66,8 @@ TEST(CurlHttp, FailuresAreEventsWithNegativeStatus) {
        -CURLE_HTTP_RETURNED_ERROR, 404, "<success>0</success>"},
       {"server error", TinyServer::answer(500, "<success>0</success><error>storage</error>"),
        -CURLE_HTTP_RETURNED_ERROR, 500, "<success>0</success><error>storage</error>"},
-      {"redirect is not followed", TinyServer::answer(302, ""), -CURLE_HTTP_RETURNED_ERROR, 302, ""},
+      {"redirect is not followed", TinyServer::answer(302, ""), -CURLE_HTTP_RETURNED_ERROR, 302,
+       ""},
       {"2 MiB announced", TinyServer::answer(200, big), -CURLE_FILESIZE_EXCEEDED, 200, ""},
       {"2 MiB unannounced",
        [&big](int fd, TinyServer& s) {

@@ -19,17 +19,17 @@ struct SplitCase {
 
 TEST(Split, ReadsFirstTagAndRefusesBrokenOnes) {
   const SplitCase cases[] = {
-      {"<a>1</a><a>2</a>", "a", "1"},                         // first occurrence wins
-      {"junk<success>1</success>more", "success", "1"},       // text outside tags ignored
-      {"<a>1", "a", ""},                                      // no closing tag
-      {"1</a>", "a", ""},                                     // no opening tag
-      {"</x>v<x>", "x", ""},                                  // closing before opening
-      {"<x></x>", "x", ""},                                   // empty value
-      {"<score10>5</score10>", "score1", ""},                 // no match inside score10
+      {"<a>1</a><a>2</a>", "a", "1"},                    // first occurrence wins
+      {"junk<success>1</success>more", "success", "1"},  // text outside tags ignored
+      {"<a>1", "a", ""},                                 // no closing tag
+      {"1</a>", "a", ""},                                // no opening tag
+      {"</x>v<x>", "x", ""},                             // closing before opening
+      {"<x></x>", "x", ""},                              // empty value
+      {"<score10>5</score10>", "score1", ""},            // no match inside score10
       {"<todayscore1>3</todayscore1><yesterdayscore1>4</yesterdayscore1>", "score1", ""},
       {"<p1name0>BOB</p1name0>", "name0", ""},
       {"<score10>5</score10><score1>7</score1>", "score1", "7"},
-      {"<a>x<b>y</b></a>", "a", "x<b>y</b>"},                 // inner tags are plain text
+      {"<a>x<b>y</b></a>", "a", "x<b>y</b>"},  // inner tags are plain text
       {"<a>1</a></a>", "a", "1"},
       {"<<a>>1</a>", "a", ">1"},
       {"<a<a>2</a>", "a", "2"},
@@ -87,7 +87,8 @@ TEST(Rows, YesterdayChampionIsRowZeroUnlessItsScoreIsZero) {
   ASSERT_TRUE(champ);
   EXPECT_EQ(champ->name, "P0");
   EXPECT_EQ(champ->photo, "0.5");
-  EXPECT_FALSE(read_yesterday_champion(Tags("<name0></name0><yesterdayscore0>0</yesterdayscore0>")));
+  EXPECT_FALSE(
+      read_yesterday_champion(Tags("<name0></name0><yesterdayscore0>0</yesterdayscore0>")));
   auto absent = read_yesterday_champion(Tags("<success>1</success>"));
   ASSERT_TRUE(absent);
   EXPECT_EQ(absent->name, "");
@@ -95,7 +96,8 @@ TEST(Rows, YesterdayChampionIsRowZeroUnlessItsScoreIsZero) {
 
 TEST(Rows, RoomListReadsRowsZeroToLimInclusive) {
   Tags t("<roomname1>ABCDEF</roomname1><p1name1>HOST</p1name1><p2name1></p2name1><map1>" +
-         std::string(52, '3') + "</map1><p1timer1>12</p1timer1><turn1>2</turn1><roomname4>Z</roomname4>");
+         std::string(52, '3') +
+         "</map1><p1timer1>12</p1timer1><turn1>2</turn1><roomname4>Z</roomname4>");
   auto rows = read_room_list(t, 4);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1].roomname, "ABCDEF");
@@ -110,8 +112,14 @@ TEST(Rows, RoomListReadsRowsZeroToLimInclusive) {
 
 TEST(Wire, NumberRuleAndEscaping) {
   const std::pair<Value, const char*> numbers[] = {
-      {37.1234, "37.12"}, {100, "100"}, {0, "0"}, {-3, "-3"}, {0.5, "0.50"},
-      {Value("007"), "007"}, {Value("TAMZEL"), "TAMZEL"}, {Value(""), ""},
+      {37.1234, "37.12"},
+      {100, "100"},
+      {0, "0"},
+      {-3, "-3"},
+      {0.5, "0.50"},
+      {Value("007"), "007"},
+      {Value("TAMZEL"), "TAMZEL"},
+      {Value(""), ""},
   };
   for (const auto& [v, want] : numbers) EXPECT_EQ(wire_text(v), want) << want;
 
@@ -170,7 +178,8 @@ std::vector<OpCase> every_operation() {
        kBase + "Tamzel_Reset_Today_Yesterday_200.php" + scoreQuery + scoreAuth},
       {"check_version",
        [](World& w, RequestState& rq) { return check_version(w, rq, kOwnSalt, 0, "TAMZEL"); },
-       kBase + "TamzelWorld_VersionCheck.php?score=0&name=TAMZEL&auth=8df7df19d99193cb38258877a6bb63df"},
+       kBase + "TamzelWorld_VersionCheck.php?score=0&name=TAMZEL&auth="
+               "8df7df19d99193cb38258877a6bb63df"},
       {"pull_tamzel_room",
        [](World& w, RequestState& rq) {
          return pull_tamzel_room(w, rq, kOwnSalt, 12, "ABCDEF", 0, 1, "HOST", "GUEST", "");

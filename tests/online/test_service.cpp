@@ -1,6 +1,5 @@
 // The client protocol against the real score service, over the real HttpClient.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "online/Protocol.h"
@@ -52,9 +51,7 @@ class ServerProcess {
     err_ = fds[0];
     if (rc != 0) throw std::runtime_error("cannot start the score service");
     std::string text;
-    std::smatch m;
-    const std::regex started(" port ([0-9]+)");
-    while (!std::regex_search(text, m, started)) {
+    while (!started(text)) {
       pollfd p{err_, POLLIN, 0};
       char buf[256];
       ssize_t n = 0;
@@ -62,7 +59,6 @@ class ServerProcess {
         throw std::runtime_error("no start line: " + text);
       text.append(buf, size_t(n));
     }
-    port_ = std::stoi(m[1]);
   }
   ~ServerProcess() {
     if (pid_ > 0) {
@@ -72,6 +68,13 @@ class ServerProcess {
     close(err_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+  }
+  // The start line names the port: "... port 40123, db ...".
+  bool started(const std::string& text) {
+    size_t at = text.find(" port ");
+    if (at == std::string::npos || text.find(',', at) == std::string::npos) return false;
+    port_ = std::atoi(text.c_str() + at + 6);
+    return port_ > 0;
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/Tamzel/"; }
 
