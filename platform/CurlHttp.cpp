@@ -30,7 +30,7 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 struct CurlHttp::Impl {
-  Limits limits;
+  Options opt;
   CURLM* multi = nullptr;
   std::map<CURL*, Transfer> active;
   std::vector<HttpEvent> early;  // failures found before a transfer could start
@@ -54,12 +54,13 @@ struct CurlHttp::Impl {
     set(curl_easy_setopt(h, CURLOPT_USERAGENT, "Tamzel"));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
+    if (!opt.caFile.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, opt.caFile.c_str()));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, opt.connectTimeoutMs));
+    set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, opt.totalTimeoutMs));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, opt.lowSpeedBytes));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, opt.lowSpeedSeconds));
     // Refuses an announced oversize body before it is read; on_body catches the rest.
-    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes)));
+    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(opt.maxBodyBytes)));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
     set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &t));
     return ok;
@@ -92,11 +93,11 @@ struct CurlHttp::Impl {
   }
 };
 
-CurlHttp::CurlHttp() : CurlHttp(Limits{}) {}
+CurlHttp::CurlHttp() : CurlHttp(Options{}) {}
 
-CurlHttp::CurlHttp(const Limits& limits) : impl_(std::make_unique<Impl>()) {
+CurlHttp::CurlHttp(const Options& options) : impl_(std::make_unique<Impl>()) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  impl_->limits = limits;
+  impl_->opt = options;
   impl_->multi = curl_multi_init();
 }
 
@@ -119,7 +120,7 @@ int CurlHttp::get(const std::string& url) {
   }
   Transfer& t = m.active[h];
   t.id = id;
-  t.maxBody = size_t(m.limits.maxBodyBytes);
+  t.maxBody = size_t(m.opt.maxBodyBytes);
   if (!m.configure(h, t, url) || curl_multi_add_handle(m.multi, h) != CURLM_OK) {
     curl_easy_cleanup(h);
     m.active.erase(h);

@@ -14,17 +14,19 @@ namespace tz {
 // (an HTTP 4xx/5xx answer gives -22, CURLE_HTTP_RETURNED_ERROR, with httpStatus and the body kept).
 class CurlHttp : public HttpClient {
  public:
-  struct Limits {
+  struct Options {
     long maxBodyBytes = 1L << 20;  // a larger body is dropped as a failure
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     // A transfer slower than this many bytes per second for this long is ended.
     long lowSpeedBytes = 1;
     long lowSpeedSeconds = 15;
+    // Certificates to trust instead of the system's store, for a service with its own CA.
+    std::string caFile;
   };
 
   CurlHttp();
-  explicit CurlHttp(const Limits& limits);
+  explicit CurlHttp(const Options& options);
   ~CurlHttp() override;
   CurlHttp(const CurlHttp&) = delete;
   CurlHttp& operator=(const CurlHttp&) = delete;

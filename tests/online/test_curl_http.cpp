@@ -1,10 +1,17 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <filesystem>
 
 #include "platform/CurlHttp.h"
 #include "tests/online/TinyServer.h"
+
+extern char** environ;
 
 using namespace tz;
 using tz::test::TinyServer;
@@ -130,7 +137,7 @@ TEST(CurlHttp, StalledTransferIsEnded) {
          return false;
        }},
   };
-  CurlHttp::Limits quick;
+  CurlHttp::Options quick;
   quick.lowSpeedSeconds = 1;
   quick.totalTimeoutMs = 3000;
   for (const auto& [name, reply] : cases) {
@@ -157,12 +164,88 @@ TEST(CurlHttp, PollNeverWaitsAndShutdownEndsOpenTransfers) {
   http.reset();  // with two transfers still open
 }
 
-TEST(CurlHttp, LibraryCanSpeakHttps) {
-  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
-  ASSERT_TRUE(v->features & CURL_VERSION_SSL);
-  bool https = false;
-  for (auto p = v->protocols; *p; ++p) https = https || std::strcmp(*p, "https") == 0;
-  EXPECT_TRUE(https);
+// A child process whose output is read until it prints `ready` (until it ends when empty).
+class Child {
+ public:
+  Child(std::vector<std::string> args, const std::string& ready) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    out_ = fds[0];
+    if (rc != 0) {
+      pid_ = -1;
+      return;
+    }
+    while (ready.empty() || output_.find(ready) == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      char buf[512];
+      ssize_t n = 0;
+      if (poll(&p, 1, 20000) <= 0 || (n = read(out_, buf, sizeof buf)) <= 0) break;
+      output_.append(buf, size_t(n));
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+  bool ready(const std::string& marker) const { return output_.find(marker) != std::string::npos; }
+  // Waits for the end; true when it exited with 0.
+  bool succeeded() {
+    int st = 0;
+    if (pid_ <= 0 || waitpid(pid_, &st, 0) != pid_) return false;
+    pid_ = -1;
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string output_;
+};
+
+// A TLS peer with a certificate of its own: refused by default, accepted once trusted.
+TEST(CurlHttp, HttpsVerifiesThePeer) {
+  auto dir = std::filesystem::temp_directory_path() / ("tamzel-tls-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+  Child make({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+              cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+              "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+             "");
+  if (!make.succeeded()) GTEST_SKIP() << "no openssl tool to make a certificate: " << make.output();
+
+  int port = TinyServer::closed_port();
+  Child tls({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
+             "-key", key, "-www"},
+            "ACCEPT");
+  ASSERT_TRUE(tls.ready("ACCEPT")) << tls.output();
+
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  CurlHttp plain;
+  EXPECT_EQ(wait_answer(plain, plain.get(url)).status, -CURLE_PEER_FAILED_VERIFICATION);
+
+  CurlHttp::Options trusted;
+  trusted.caFile = cert;
+  CurlHttp own(trusted);
+  HttpEvent e = wait_answer(own, own.get(url));
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.httpStatus, 200);
+  EXPECT_NE(e.result, "");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
