@@ -7,6 +7,7 @@
 #include "engine/Fakes.h"
 #include "engine/RecordingCanvas.h"
 #include "engine/World.h"
+#include "platform/Md5.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
 
@@ -20,6 +21,7 @@ struct Scenario {
   FakeHttp http;
   FakeAds ads;
   FakeSystem system;
+  OpenSslMd5 md5;
   Sprites sprites;
   Settings settings;
   RecordingCanvas canvas;
@@ -36,6 +38,7 @@ struct Scenario {
     s.adsPrimary = &ads;
     s.adsSecondary = &ads;
     s.system = &system;
+    s.md5 = &md5;
     world = std::make_unique<World>(sprites, s);
     world->displayW = 1366;
     world->displayH = 832;
