@@ -12,16 +12,13 @@
 #include "art/Art.h"
 #include "engine/Fakes.h"
 #include "engine/World.h"
+#include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/sdl/SdlApp.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
-#if __has_include("platform/CurlHttp.h")
-#include "platform/CurlHttp.h"
-#define TZ_HAVE_CURL 1
-#endif
 #if __has_include("table/SelfPlay.h")
 #include "table/SelfPlay.h"
 #define TZ_HAVE_SELFPLAY 1
@@ -173,11 +170,7 @@ int main(int argc, char** argv) {
   system.forceOffline = opt.offline;
   OpenSslMd5 md5;
   FakeAds ads;
-#ifdef TZ_HAVE_CURL
   CurlHttp http;
-#else
-  FakeHttp http;
-#endif
 
   Sprites sprites;
   register_sprites(sprites);
