@@ -38,6 +38,8 @@ void register_sprites(Sprites& s) {
   s.add("sBackIcon", 200, 200, 1, 100, 100);    // faint emblem
   s.add("sBackBtn", 80, 80, 2, 40, 40);         // back arrow button
   s.add("sRate", 60, 60, 2, 30, 30);            // rating star, frame 1 lit
+  s.add("sSuit", 48, 48, 4, 24, 24);            // suit mark, frame = suit - 1 (hearts, clubs, diamonds, spades)
+  s.add("sChampBoard", 240, 200, 1, 120, 100);  // three-slice title board of the PLAY panel
 }
 
 }  // namespace tz

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Canvas.h"
 #include "engine/Sprites.h"
@@ -12,7 +15,8 @@ struct SdlOptions {
   std::string title = "Tamzel";
   int width = 1366, height = 832;  // shrunk to fit the display
   bool vsync = true;
-  bool hidden = false;  // for tests that need a renderer without a visible window
+  bool hidden = false;    // for tests that need a renderer without a visible window
+  bool software = false;  // skip the hardware renderer
 };
 
 // The window, renderer, fonts and input of the desktop game.
@@ -36,9 +40,24 @@ class SdlApp {
   // The last presented frame as PNG.
   bool screenshot(const std::string& path, std::string& error);
 
+  // Milliseconds buildSprites took, textures and painting together.
+  double paintMs() const;
+  std::string rendererName() const;
+  // One painted sprite frame as ARGB pixels (at the detail it was painted at).
+  bool readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h);
+  // Draws into an offscreen picture of w x h pixels, one unit a pixel: its ARGB pixels, or a PNG.
+  bool renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
+                      std::vector<uint32_t>& argb, std::string& error);
+  bool renderToPng(int w, int h, const std::function<void(Canvas&)>& draw,
+                   const std::string& path, std::string& error);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Paints every sprite and lays all their frames out on one PNG under a sample table, to look
+// at the art. Opens its own hidden window.
+bool render_art_sheet(const std::string& png, std::string& error);
 
 }  // namespace tz

@@ -1,0 +1,186 @@
+#include <cmath>
+
+#include "art/PaintKit.h"
+#include "art/Painters.h"
+
+namespace tz::art {
+
+namespace {
+
+const Color kRed = Color::hex(0xC8102E), kBlack = Color::hex(0x1A1A24);
+const Color kGold = Color::hex(0xE2B33C), kGoldDark = Color::hex(0x8A6414);
+
+Color ink(int suit) { return suit_red(suit) ? kRed : kBlack; }
+
+// Pip centres of the number cards: column (-1 left, 0 middle, 1 right) and height 0..1.
+struct Pip {
+  int col;
+  double row;
+};
+const std::vector<Pip> kPips[11] = {
+    {},
+    {},
+    {{0, 0}, {0, 1}},
+    {{0, 0}, {0, 0.5}, {0, 1}},
+    {{-1, 0}, {1, 0}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {0, 0.5}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {-1, 0.5}, {1, 0.5}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {0, 0.25}, {-1, 0.5}, {1, 0.5}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {0, 0.25}, {-1, 0.5}, {1, 0.5}, {0, 0.75}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {-1, 1 / 3.0}, {1, 1 / 3.0}, {0, 0.5}, {-1, 2 / 3.0}, {1, 2 / 3.0}, {-1, 1}, {1, 1}},
+    {{-1, 0}, {1, 0}, {0, 1 / 6.0}, {-1, 1 / 3.0}, {1, 1 / 3.0}, {-1, 2 / 3.0}, {1, 2 / 3.0}, {0, 5 / 6.0}, {-1, 1}, {1, 1}},
+};
+
+const char* kRank[14] = {"", "A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+
+void blank(Canvas& c) {
+  round_rect(c, 0, 0, 100, 140, 9, Color::hex(0x7A7A80));
+  round_vgrad(c, 1, 1, 99, 139, 8, Color::hex(0xFFFFFF), Color::hex(0xF2EEE4));
+}
+
+void corners(Canvas& c, int rank, int suit) {
+  Color k = ink(suit);
+  Font f{Family::Cooper, rank == 10 ? 19 : 22};
+  c.setFont(f);
+  c.setColor(k);
+  c.setAlpha(1);
+  c.setHAlign(HAlign::Center);
+  c.setVAlign(VAlign::Top);
+  double x = rank == 10 ? 13 : 12;
+  c.drawText(x, 3, kRank[rank]);
+  suit_shape(c, suit, 12, 36, 13, k);
+  // The far corner reads the right way up when the card is turned round.
+  c.drawTextTransformed(100 - x, 137, kRank[rank], 1, 1, 180);
+  suit_shape(c, suit, 88, 104, 13, k, 180);
+}
+
+void crown(Canvas& c, double cx, double base, double w, double h, int points, Color fill) {
+  std::vector<Pt> p{{cx - w / 2, base}};
+  for (int i = 0; i < points; ++i) {
+    double x0 = cx - w / 2 + w * i / (points - 1);
+    p.push_back({x0, base - h});
+    if (i + 1 < points) p.push_back({x0 + w / (points - 1) / 2, base - h * 0.45});
+  }
+  p.push_back({cx + w / 2, base});
+  poly(c, p, kGoldDark);
+  std::vector<Pt> q;
+  for (auto& pt : p) q.push_back({cx + (pt.x - cx) * 0.86, base - 1.2 - (base - pt.y) * 0.86});
+  poly(c, q, fill);
+  rect(c, cx - w / 2, base - 1, cx + w / 2, base + 3, kGoldDark);
+  for (int i = 0; i < points; ++i) {
+    double x0 = cx - w / 2 + w * i / (points - 1);
+    circle(c, x0, base - h, 2.2, Color::hex(0xFFF3B0), 12);
+  }
+  circle(c, cx, base - h * 0.3, 2, kRed, 12);
+}
+
+void court(Canvas& c, int rank, int suit) {
+  Color k = ink(suit);
+  bool red = suit_red(suit);
+  Color panelTop = red ? Color::hex(0xFCE9DC) : Color::hex(0xE4EBF7);
+  Color panelBot = red ? Color::hex(0xF3C9B0) : Color::hex(0xB9C8E6);
+  round_rect(c, 21, 15, 79, 125, 5, kGoldDark);
+  round_vgrad(c, 22.5, 16.5, 77.5, 123.5, 4, panelTop, panelBot);
+  // A fine diagonal weave behind the figure.
+  for (int i = -6; i < 10; ++i) {
+    double x = 22.5 + i * 9;
+    Pt a{std::max(22.5, x), 16.5 + std::max(0.0, 22.5 - x)};
+    double ex = x + 107;
+    Pt b{std::min(77.5, ex), 123.5 - std::max(0.0, ex - 77.5)};
+    if (a.x < b.x) thick_line(c, a.x, a.y, b.x, b.y, 0.6, alpha(k, 0.12));
+  }
+  round_rect(c, 25, 19, 75, 121, 3, alpha(kGold, 0));
+  c.setAlpha(1);
+  // Gold rule inside the frame.
+  stroke(c, round_rect_pts(25, 19, 75, 121, 3, 4), 1.2, kGold, true);
+  double cy = 76;
+  circle(c, 50, cy, 21, alpha(k, 0.12), 40);
+  ring(c, 50, cy, 21, 2, kGold, 40);
+  if (rank == 13) crown(c, 50, 50, 34, 14, 5, kGold);
+  if (rank == 12) crown(c, 50, 50, 28, 11, 3, kGold);
+  if (rank == 11) {
+    // The jack's feathered cap.
+    ellipse(c, 50, 47, 16, 6, kGoldDark, 28);
+    ellipse(c, 50, 46, 14.5, 5, kGold, 28);
+    poly(c, {{56, 44}, {70, 27}, {66, 38}, {60, 46}}, k);
+  }
+  text_outlined(c, 50, cy + 1, kRank[rank], Font{Family::Cooper, 34}, k, col::white, 1.3);
+  suit_shape(c, suit, 30, 29, 10, k);
+  suit_shape(c, suit, 70, 111, 10, k, 180);
+}
+
+}  // namespace
+
+void card_face(Canvas& c, const SpriteInfo&, int img) {
+  int rank = img % 13 + 1, suit = img / 13 + 1;
+  blank(c);
+  corners(c, rank, suit);
+  Color k = ink(suit);
+  if (rank == 1) {
+    if (suit == Spades) {
+      // The ace that opens every deal gets a little ceremony.
+      ring(c, 50, 70, 30, 1.5, alpha(kGold, 0.9), 48);
+      ring(c, 50, 70, 26, 0.8, alpha(kGold, 0.7), 48);
+      suit_shape(c, suit, 50, 70, 50, k);
+      suit_shape(c, suit, 50, 67, 18, alpha(col::white, 0.18));
+    } else {
+      suit_shape(c, suit, 50, 70, 42, k);
+    }
+  } else if (rank <= 10) {
+    double size = rank >= 9 ? 16 : 18;
+    for (auto& p : kPips[rank]) {
+      double x = 50 + p.col * 18, y = 25 + p.row * 90;
+      suit_shape(c, suit, x, y, size, k, p.row > 0.5 ? 180 : 0);
+    }
+  } else {
+    court(c, rank, suit);
+  }
+}
+
+void card_back(Canvas& c, const SpriteInfo&, int) {
+  blank(c);
+  const Color deep = Color::hex(0x7A0F22), rich = Color::hex(0xB3203A);
+  round_vgrad(c, 6, 6, 94, 134, 6, rich, deep);
+  // Diamond lattice, clipped to the panel by hand.
+  auto clipLine = [&](double x0, double y0, double dx, double dy) {
+    double t0 = -1e9, t1 = 1e9;
+    auto lim = [&](double p, double d, double lo, double hi) {
+      if (d == 0) return;
+      double a = (lo - p) / d, b = (hi - p) / d;
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    };
+    lim(x0, dx, 9, 91);
+    lim(y0, dy, 9, 131);
+    if (t0 < t1) thick_line(c, x0 + dx * t0, y0 + dy * t0, x0 + dx * t1, y0 + dy * t1, 1.1,
+                            alpha(Color::hex(0xF4C9A0), 0.35));
+  };
+  for (int i = -16; i <= 24; ++i) {
+    clipLine(i * 10.0, 0, 1, 1.6);
+    clipLine(i * 10.0, 0, -1, 1.6);
+  }
+  stroke(c, round_rect_pts(9, 9, 91, 131, 4, 4), 1.5, kGold, true);
+  stroke(c, round_rect_pts(12, 12, 88, 128, 3, 4), 0.8, alpha(kGold, 0.7), true);
+  glow(c, 50, 70, 34, alpha(Color::hex(0xFFD27A), 0.35));
+  circle(c, 50, 70, 22, kGoldDark, 48);
+  circle(c, 50, 70, 20.5, kGold, 48);
+  fan_vgrad(c, ellipse_pts(50, 70, 17.5, 17.5, 48), 52, 88, Color::hex(0x9E1830), Color::hex(0x5A0816));
+  suit_shape(c, Spades, 50, 70, 22, kGold);
+  for (int i = 0; i < 4; ++i) {
+    double a = i * 90 + 45;
+    Xf xf{50, 70, 1, a};
+    Pt p = xf({28, 0});
+    suit_shape(c, Diamonds, p.x, p.y, 8, kGold, a - 90);
+  }
+}
+
+void suit_icon(Canvas& c, const SpriteInfo& s, int frame) {
+  int suit = frame % 4 + 1;
+  double cx = s.w / 2.0, cy = s.h / 2.0, size = std::min(s.w, s.h) * 0.86;
+  suit_shape(c, suit, cx + 1, cy + 1.5, size, alpha(col::black, 0.35));
+  suit_shape(c, suit, cx, cy, size, col::white);
+  suit_shape(c, suit, cx, cy, size * 0.82, ink(suit));
+}
+
+}  // namespace tz::art

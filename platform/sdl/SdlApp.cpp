@@ -1,0 +1,268 @@
+#include "platform/sdl/SdlApp.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "art/Art.h"
+#include "platform/sdl/Events.h"
+#include "platform/sdl/SdlCanvas.h"
+
+namespace tz {
+
+struct SdlApp::Impl {
+  bool videoUp = false, ttfUp = false;
+  SDL_Window* win = nullptr;
+  SDL_Renderer* ren = nullptr;
+  FontSet fonts;
+  std::unique_ptr<SdlCanvas> canvas;
+  // Every frame is drawn here and then copied to the window, so the last presented frame can
+  // still be read after it was presented.
+  SDL_Texture* screen = nullptr;
+  int screenW = 0, screenH = 0;
+  PointerState pointer;
+  double paintMs = 0;
+
+  ~Impl() {
+    canvas.reset();
+    if (screen) SDL_DestroyTexture(screen);
+    if (ren) SDL_DestroyRenderer(ren);
+    if (win) SDL_DestroyWindow(win);
+    fonts.close();
+    if (ttfUp) TTF_Quit();
+    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void outputSize(int& w, int& h) const {
+    if (SDL_GetRendererOutputSize(ren, &w, &h) != 0) SDL_GetWindowSize(win, &w, &h);
+  }
+
+  bool ensureScreen() {
+    int w = 0, h = 0;
+    outputSize(w, h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (screen && w == screenW && h == screenH) return true;
+    if (screen) SDL_DestroyTexture(screen);
+    screen = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    screenW = w;
+    screenH = h;
+    if (screen) SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
+    return screen != nullptr;
+  }
+
+  // Reads the current render target.
+  bool readTarget(int w, int h, std::vector<uint32_t>& px) {
+    px.assign(size_t(w) * size_t(h), 0);
+    return SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+  }
+};
+
+namespace {
+bool save_png(const std::vector<uint32_t>& px, int w, int h, const std::string& path,
+              std::string& error) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), w, h, 32,
+                                                      w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    error = std::string("cannot make a picture: ") + SDL_GetError();
+    return false;
+  }
+  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    error = "cannot save " + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+SdlApp::SdlApp() : impl_(std::make_unique<Impl>()) {}
+SdlApp::~SdlApp() = default;
+
+bool SdlApp::open(const SdlOptions& o, std::string& error) {
+  Impl& m = *impl_;
+  // Touch arrives as finger events; mouse events made up from it would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() +
+            "); run with --headless to play without a window";
+    return false;
+  }
+  m.videoUp = true;
+  if (TTF_Init() != 0) {
+    error = std::string("cannot start the font renderer: ") + TTF_GetError();
+    return false;
+  }
+  m.ttfUp = true;
+  if (!m.fonts.load(error)) return false;
+
+  int w = o.width, h = o.height;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // Shrink to fit, keeping the shape, with room for the window's frame.
+    double k = std::min({1.0, usable.w * 0.95 / w, usable.h * 0.92 / h});
+    w = std::max(320, int(w * k));
+    h = std::max(200, int(h * k));
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                 (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  m.win = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                           flags);
+  if (!m.win) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); run with --headless to play without a window";
+    return false;
+  }
+  Uint32 vs = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (!o.software)
+    m.ren = SDL_CreateRenderer(m.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vs);
+  if (!m.ren)
+    m.ren = SDL_CreateRenderer(m.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!m.ren) {
+    error = std::string("no renderer for the window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(m.ren, SDL_BLENDMODE_BLEND);
+  m.canvas = std::make_unique<SdlCanvas>(m.ren, m.fonts);
+  if (!m.ensureScreen()) {
+    error = std::string("cannot make the frame texture: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void SdlApp::buildSprites(const Sprites& s) {
+  Impl& m = *impl_;
+  auto t0 = std::chrono::steady_clock::now();
+  std::string err;
+  if (!m.canvas->makeSprites(s, err)) SDL_Log("tamzel: %s", err.c_str());
+  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
+  paint_sprites(s, *m.canvas);
+  SDL_SetRenderTarget(m.ren, old);
+  // The renderer queues commands; count the time until they are really drawn.
+  SDL_RenderFlush(m.ren);
+  m.paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Canvas& SdlApp::canvas() { return *impl_->canvas; }
+
+bool SdlApp::pump(World& w) {
+  Impl& m = *impl_;
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(m.win, &ww, &wh);
+  ViewMap points = ViewMap::fit(w.view, std::max(ww, 1), std::max(wh, 1));
+  std::vector<InputEvent> in;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) translate_event(e, points, ww, wh, m.pointer, in);
+  for (auto& ev : in) w.pushInput(ev);
+  int pw = 0, ph = 0;
+  m.outputSize(pw, ph);
+  w.displayW = std::max(pw, 1);
+  w.displayH = std::max(ph, 1);
+  return !m.pointer.quit;
+}
+
+bool SdlApp::takeBackgroundNotice() {
+  bool b = impl_->pointer.background;
+  impl_->pointer.background = false;
+  return b;
+}
+
+void SdlApp::beginFrame(World& w) {
+  Impl& m = *impl_;
+  m.ensureScreen();
+  SDL_SetRenderTarget(m.ren, m.screen);
+  SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
+  SDL_RenderClear(m.ren);
+  m.canvas->setMap(ViewMap::fit(w.view, m.screenW, m.screenH));
+}
+
+void SdlApp::endFrame() {
+  Impl& m = *impl_;
+  SDL_SetRenderTarget(m.ren, nullptr);
+  SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
+  SDL_RenderPresent(m.ren);
+  m.canvas->endOfFrame();
+}
+
+bool SdlApp::screenshot(const std::string& path, std::string& error) {
+  Impl& m = *impl_;
+  if (!m.screen) {
+    error = "nothing was drawn yet";
+    return false;
+  }
+  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
+  SDL_SetRenderTarget(m.ren, m.screen);
+  std::vector<uint32_t> px;
+  bool ok = m.readTarget(m.screenW, m.screenH, px);
+  SDL_SetRenderTarget(m.ren, old);
+  if (!ok) {
+    error = std::string("cannot read the frame: ") + SDL_GetError();
+    return false;
+  }
+  for (auto& p : px) p |= 0xFF000000u;
+  return save_png(px, m.screenW, m.screenH, path, error);
+}
+
+double SdlApp::paintMs() const { return impl_->paintMs; }
+
+std::string SdlApp::rendererName() const {
+  SDL_RendererInfo info{};
+  if (!impl_->ren || SDL_GetRendererInfo(impl_->ren, &info) != 0) return "";
+  return info.name;
+}
+
+bool SdlApp::readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h) {
+  Impl& m = *impl_;
+  SDL_Texture* t = m.canvas->frameTexture(s, frame);
+  if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return false;
+  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
+  SDL_SetRenderTarget(m.ren, t);
+  bool ok = m.readTarget(w, h, argb);
+  SDL_SetRenderTarget(m.ren, old);
+  return ok;
+}
+
+bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
+                            std::vector<uint32_t>& px, std::string& error) {
+  Impl& m = *impl_;
+  SDL_Texture* t = SDL_CreateTexture(m.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!t) {
+    error = std::string("cannot make a ") + std::to_string(w) + "x" + std::to_string(h) +
+            " picture: " + SDL_GetError();
+    return false;
+  }
+  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
+  SDL_SetRenderTarget(m.ren, t);
+  SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
+  SDL_RenderClear(m.ren);
+  ViewMap saved = m.canvas->map();
+  m.canvas->setMap(ViewMap::scaled(1));
+  draw(*m.canvas);
+  m.canvas->setMap(saved);
+  bool ok = m.readTarget(w, h, px);
+  SDL_SetRenderTarget(m.ren, old);
+  SDL_DestroyTexture(t);
+  m.canvas->endOfFrame();
+  if (!ok) {
+    error = std::string("cannot read the picture: ") + SDL_GetError();
+    return false;
+  }
+  for (auto& p : px) p |= 0xFF000000u;
+  return true;
+}
+
+bool SdlApp::renderToPng(int w, int h, const std::function<void(Canvas&)>& draw,
+                         const std::string& path, std::string& error) {
+  std::vector<uint32_t> px;
+  return renderToPixels(w, h, draw, px, error) && save_png(px, w, h, path, error);
+}
+
+}  // namespace tz
