@@ -1,9 +1,44 @@
 #include "shell/Screens.h"
 
+#include "online/Version.h"
+#include "profile/EnterName.h"
+#include "profile/Keyboard.h"
+#include "profile/Photo.h"
+#include "profile/Profile.h"
+#include "shell/GameState.h"
+#include "shell/Rating.h"
+
 namespace tz {
 
-void populate_rPhotoMenu(World&) {}
-void populate_rPhoto(World&) {}
-void populate_rEnterName(World&) {}
+// A screen opens with no board over it, whichever way the last one was left.
+static void fresh_screen(World& w) {
+  gs(w).pause1 = false;
+  w.create<oProfileBack>(0, 0);
+}
+
+void populate_rPhotoMenu(World& w) {
+  fresh_screen(w);
+  w.create<oPhotoMenu>(0, 0);
+  w.create<oCheckVer_Cont>(0, 0);
+  w.create<oRate>(w.view.x + w.view.w - 70, 70);
+  w.create<oRateUs_Cont>(0, 0);
+}
+
+void populate_rPhoto(World& w) {
+  fresh_screen(w);
+  double cx = mid_x(w), cy = mid_y(w);
+  w.create<oCharacterChosen>(cx, cy - 190);
+  w.create<obj_clear>(cx - 130, cy + 220, obj_clear::Role::More);
+  w.create<obj_savePhoto>(cx + 130, cy + 220);
+}
+
+void populate_rEnterName(World& w) {
+  fresh_screen(w);
+  double cx = mid_x(w), cy = mid_y(w);
+  w.create<obj_clear>(cx - 130, cy + 190, obj_clear::Role::Clear);
+  w.create<oSkipName>(cx, cy + 300);
+  // Last: with a stored name it leaves at once.
+  w.create<obj_saveName>(cx + 130, cy + 190);
+}
 
 }  // namespace tz

@@ -1,0 +1,88 @@
+#include "profile/Keyboard.h"
+
+#include "profile/Photo.h"
+#include "profile/Profile.h"
+#include "shell/Draw.h"
+#include "shell/GameState.h"
+
+namespace tz {
+
+namespace {
+
+TextEntryTarget* entry_target(World& w) { return w.find<TextEntryTarget>(); }
+
+}  // namespace
+
+std::string typed_text(const std::string& newName) {
+  return newName.empty() ? std::string(kDisplayLen, '-') : display_name(newName);
+}
+
+void obj_Keyboard::onCreate() {
+  World& w = world();
+  gs(w).pause = false;
+  static const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  double cx = mid_x(w), cy = mid_y(w);
+  for (int r = 0; r < 3; ++r) {
+    std::string row = rows[r];
+    double n = double(row.size());
+    for (size_t k = 0; k < row.size(); ++k)
+      w.create<obj_button>(cx + (double(k) - (n - 1) / 2) * kPitch, cy + (r - 1) * 80.0, row[k]);
+  }
+}
+
+void obj_Keyboard::onDraw(Canvas& c) {
+  World& w = world();
+  double cx = mid_x(w), cy = mid_y(w) - 120;
+  // A slot for the text, so an empty name reads as a field to fill.
+  c.setAlpha(0.45);
+  c.setColor(col::black);
+  c.fillRoundRect(cx - 230, cy - 30, cx + 230, cy + 30, 12);
+  c.setAlpha(1);
+  DRAW_30Hack(c);
+  const std::string& typed = gs(w).newName;
+  draw_text_outline(c, cx, cy, typed_text(typed), typed.empty() ? col::grey : col::yellow,
+                    col::black, 1);
+}
+
+void obj_button::onCreate() {
+  spriteName = "sKey";
+  Button::onCreate();
+  // Keys are 70 wide; the key art is square.
+  if (const SpriteInfo* si = world().sprites().info(sprite)) xscale = yscale = obj_Keyboard::kKeyW / si->w;
+  respectPause = false;  // letters still type while a board is open; the keyboard's own pause rules
+  labelPreset = 26;
+  txt = std::string(1, letter);
+  gs(world()).newName.clear();
+}
+
+void obj_button::onClick() {
+  GameState& g = gs(world());
+  if (g.pause) return;
+  if (g.newName.size() < kDisplayLen) g.newName += letter;
+  // Also when the letter was dropped: the name typed so far can still be saved.
+  if (TextEntryTarget* t = entry_target(world())) t->setEntryActive(true);
+}
+
+void obj_button::onDraw(Canvas& c) {
+  if (sprite >= 0) c.drawSprite(sprite, press ? 1 : 0, x, y, xscale, yscale);
+  DRAW_26Hack(c);
+  draw_text_outline(c, x, y + (press ? 2 : 0), txt, col::white, col::black, 1);
+}
+
+void obj_clear::onCreate() {
+  Button::onCreate();
+  txt = role == Role::More ? "MORE" : "CLEAR";
+  labelPreset = 30;
+}
+
+void obj_clear::onClick() {
+  World& w = world();
+  if (role == Role::More) {
+    for (oCharacterDisplay* d : w.all<oCharacterDisplay>()) d->setTimer(0, 1);
+    return;
+  }
+  if (TextEntryTarget* t = entry_target(w)) t->setEntryActive(false);
+  gs(w).newName.clear();
+}
+
+}  // namespace tz

@@ -1,0 +1,34 @@
+#pragma once
+// The headless game with a digest service, and the verbs of the profile screens.
+#include <string>
+
+#include "platform/Md5.h"
+#include "profile/Keyboard.h"
+#include "tests/support/Scenario.h"
+
+namespace tz::test {
+
+struct ProfileScenario : Scenario {
+  OpenSslMd5 md5;
+  ProfileScenario() { world->services().md5 = &md5; }
+
+  // Types on the on-screen keyboard by tapping its keys.
+  void type(const std::string& letters) {
+    for (char ch : letters)
+      for (obj_button* k : world->all<obj_button>())
+        if (k->letter == ch) {
+          tap(k->x, k->y);
+          break;
+        }
+  }
+  std::string save(const std::string& section, const std::string& key) {
+    return ini.get("save.ini", section, key);
+  }
+  // Steps until the screen is `name`, at most `frames` frames; true when it got there.
+  bool stepUntilScreen(const std::string& name, int frames) {
+    for (int i = 0; i < frames && world->screenName() != name; ++i) step();
+    return world->screenName() == name;
+  }
+};
+
+}  // namespace tz::test
