@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Canvas.h"
@@ -119,6 +121,18 @@ class World {
   void end() { ended_ = true; }
   bool ended() const { return ended_; }
 
+  // Objects the program lends to the game for the world's whole life (a deal recorder, say),
+  // found by their type. Not owned; a restart keeps them; nullptr takes one back.
+  template <class T>
+  void lend(T* obj) {
+    lent_[std::type_index(typeid(T))] = obj;
+  }
+  template <class T>
+  T* lent() const {
+    auto it = lent_.find(std::type_index(typeid(T)));
+    return it == lent_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
   StateRecord& stateRecord() { return *state_; }
   const Sprites& sprites() const { return sprites_; }
   Services& services() { return services_; }
@@ -162,6 +176,7 @@ class World {
   bool pointerStopped_ = false;
   bool ended_ = false;
   std::string message_;
+  std::unordered_map<std::type_index, void*> lent_;
 };
 
 }  // namespace tz
