@@ -1,5 +1,6 @@
 #pragma once
 // The headless game with a digest service, and the verbs of the profile screens.
+#include <cmath>
 #include <string>
 
 #include "platform/Md5.h"
@@ -20,6 +21,12 @@ struct ProfileScenario : Scenario {
           tap(k->x, k->y);
           break;
         }
+  }
+  // A stored number, whichever way the store wrote it; NaN when absent.
+  double stored(const std::string& file, const std::string& section, const std::string& key) {
+    double v = 0;
+    if (!ini.has(file, section, key) || !parse_number(ini.get(file, section, key), v)) return NAN;
+    return v;
   }
   std::string save(const std::string& section, const std::string& key) {
     return ini.get("save.ini", section, key);

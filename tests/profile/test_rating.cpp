@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "online/Version.h"
+#include "profile/Photo.h"
+#include "shell/Rating.h"
+#include "tests/profile/Profile.h"
+
+using namespace tz;
+using tz::test::ProfileScenario;
+
+TEST(RatingPrompt, OpensOnItsCountsOnly) {
+  struct Case {
+    double before, after;
+    bool prompt;
+  };
+  const Case cases[] = {{0, 1, false},      {1, 2, false},     {2, 3, true},     {9, 10, true},
+                        {24, 25, true},     {26, 27, false},   {199, 200, true}, {224, 225, false},
+                        {249, 250, true},   {999, 1000, true}, {1000, 1001, false},
+                        {1049, 1050, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    ProfileScenario s;
+    s.g().rateCount = c.before;
+    s.enter("rPhotoMenu");
+    EXPECT_EQ(s.g().rateCount, c.after);
+    EXPECT_EQ(s.stored("records.ini", "Records", "rateCount"), c.after);
+    EXPECT_EQ(s.count<oRateUs>(), c.prompt ? 1 : 0);
+    EXPECT_EQ(s.g().pause1, c.prompt);
+  }
+  int prompts = 0;
+  for (int n = 1; n <= 2000; ++n) prompts += is_rating_prompt_count(n);
+  EXPECT_EQ(prompts, 26);
+}
+
+TEST(RatingPrompt, TheBoardBlocksTheScreenAndShowsItsTexts) {
+  ProfileScenario s;
+  s.g().rateCount = 2;
+  s.enter("rPhotoMenu");
+  RecordingCanvas& seen = s.drawn();
+  for (const char* t : {"Enjoy Playing Tamzel!", "Please Rate and Review", "Rate Now",
+                        "Remind me#Later"})
+    EXPECT_TRUE(seen.hasText(t)) << t;
+  EXPECT_FALSE(seen.hasText("Already#Done"));
+  // Continue and the face wait under the board.
+  s.tapOn<oButton_Continue>();
+  s.tapOn<oCharacterChosen>();
+  EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
+}
+
+TEST(RatingPrompt, TheThreeAnswers) {
+  struct Case {
+    const char* what;
+    double nowPressed;  // before
+    int button;         // 0 Rate Now, 1 Later, 2 Already Done
+    double stored;      // nowPressed after, -1 none written
+    int frames;         // until Your Scores
+    bool store;
+  };
+  const Case cases[] = {
+      {"rate now", 0, 0, 1, 30, true},
+      {"later", 0, 1, -1, 0, false},
+      {"already done", 1, 2, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileScenario s;
+    s.system.os = "android";
+    s.g().now_pressed = c.nowPressed;
+    s.g().rateCount = 9;
+    s.enter("rPhotoMenu");
+    EXPECT_EQ(s.count<oButton_Rate_Done>(), c.nowPressed == 1 ? 1 : 0);
+    Entity* b = c.button == 0   ? static_cast<Entity*>(s.find<oButton_RateNow>())
+                : c.button == 1 ? static_cast<Entity*>(s.find<oButton_RateLater>())
+                                : static_cast<Entity*>(s.find<oButton_Rate_Done>());
+    ASSERT_NE(b, nullptr);
+    s.release(b->x, b->y);  // acts without a press on it
+    if (c.stored >= 0)
+      EXPECT_EQ(s.stored("records.ini", "Records", "nowPressed"), c.stored);
+    else
+      EXPECT_FALSE(s.ini.has("records.ini", "Records", "nowPressed"));
+    EXPECT_EQ(s.system.opened.size(), c.store ? 1u : 0u);
+    if (c.frames) {
+      // The release's own frame counts as the first.
+      s.step(c.frames - 2);
+      EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
+      s.step();
+    }
+    EXPECT_EQ(s.w().screenName(), "rYesterdayScore");
+    EXPECT_FALSE(s.g().pause1);
+  }
+}
+
+TEST(RatingPrompt, AlreadyDoneStopsTheCounting) {
+  ProfileScenario s;
+  s.g().now_pressed = 2;
+  s.g().rateCount = 2;
+  s.enter("rPhotoMenu");
+  EXPECT_EQ(s.g().rateCount, 2);
+  EXPECT_EQ(s.count<oRateUs>(), 0);
+  EXPECT_FALSE(s.ini.has("records.ini", "Records", "rateCount"));
+}
+
+TEST(RatingPrompt, LeavingTheWelcomeScreenUnderThePromptFreesTheNextScreen) {
+  // The version check may move on while the prompt is open; Your Scores must not stay paused.
+  ProfileScenario s;
+  s.g().rateCount = 2;
+  s.ini.files["check.ini"]["data"]["check"] = "4";
+  s.enter("rPhotoMenu");
+  ASSERT_TRUE(s.g().pause1);
+  s.step(120);
+  ASSERT_EQ(s.w().screenName(), "rYesterdayScore");
+  EXPECT_FALSE(s.g().pause1);
+}
+
+TEST(RatingPrompt, TheRateIconOpensTheStoreWhenNothingIsOpen) {
+  ProfileScenario s;
+  s.system.os = "android";
+  s.enter("rPhotoMenu");
+  s.tapOn<oRate>();
+  EXPECT_EQ(s.system.opened, std::vector<std::string>{s.g().settings.storeUrlAndroid});
+  s.g().pause1 = true;
+  s.tapOn<oRate>();
+  EXPECT_EQ(s.system.opened.size(), 1u);
+}
