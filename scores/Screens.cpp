@@ -1,8 +1,36 @@
+#include "online/Champs.h"
+#include "scores/DealScore.h"
+#include "scores/Energy.h"
+#include "scores/Records.h"
+#include "shell/AdsLayer.h"
+#include "shell/Decor.h"
+#include "shell/GameState.h"
+#include "shell/Menu.h"
 #include "shell/Screens.h"
 
 namespace tz {
 
-void populate_RecordRoom(World&) {}
-void populate_rThisDealScores(World&) {}
+void populate_RecordRoom(World& w) {
+  w.create<oBackground>(0, 0);
+  w.create<oDraw_Back01>(0, 0);
+  w.create<oFinalScoreBoard>(0, 0);
+  w.create<oBacktoMenu>(w.screen().width / 2 - 420, 100);
+}
+
+void populate_rThisDealScores(World& w) {
+  GameState& g = gs(w);
+  double H = w.screen().height;
+  w.create<oBackground>(0, 0);
+  w.create<backicon>(0, 0);
+  w.create<o_red>(g.xx, H / 2);
+  w.create<oBoardScore>(g.xx, H / 2);
+  w.create<oEnergyBar>(0, 0);
+  w.create<logo>(180, 150)->xscale = 0.5;
+  if (auto* l = w.find<logo>()) l->yscale = 0.5;
+  w.create<oPlayChamp>(g.xx, g.yy + 236);
+  w.create<oBacktoMenu>(g.xx - 420, g.yy + 240);
+  // An interstitial after every third deal, while the player reads the score.
+  if (g.gamesplayed > 0 && int(g.gamesplayed) % 3 == 0) w.create<ads_int_show>(0, 0);
+}
 
 }  // namespace tz

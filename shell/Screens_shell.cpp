@@ -1,10 +1,40 @@
+#include "scores/Energy.h"
+#include "shell/AdsLayer.h"
 #include "shell/Boot.h"
+#include "shell/Decor.h"
+#include "shell/Menu.h"
+#include "shell/Rules.h"
 #include "shell/Screens.h"
 
 namespace tz {
 
 void populate_boot(World& w) { w.create<start_game>(0, 0); }
-void populate_menu(World&) {}
-void populate_rules_room(World&) {}
+
+void populate_menu(World& w) {
+  double cx = w.screen().width / 2;
+  w.create<ads>(0, 0);
+  w.create<ads_Banner_show>(0, 0);
+  w.create<oBackground>(0, 0);
+  w.create<backicon>(0, 0);
+  w.create<logo>(cx, 200);
+  w.create<oEnergyBar>(0, 0);
+  w.create<oLoad_Reward>(0, 0);
+  w.create<ads_int_load>(0, 0);
+  w.create<oButton_play>(cx, 360);
+  w.create<oButton_help>(cx, 465);
+  w.create<oButton_Records>(cx, 570);
+  w.create<oButton_Champ>(cx, 675);
+  w.create<oExit>(cx, 0);
+}
+
+void populate_rules_room(World& w) {
+  const ScreenDef& s = w.screen();
+  w.create<oBackground>(0, 0);
+  w.create<oDraw_Back01>(0, 0);
+  w.create<o_rules>(0, 0);
+  w.create<o_Next>(s.width / 2 + 300, s.height / 2 + 220);
+  w.create<o_prev>(s.width / 2 - 300, s.height / 2 + 220);
+  w.create<oBacktoMenu>(s.width / 2 - 420, 100);
+}
 
 }  // namespace tz

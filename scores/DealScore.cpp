@@ -1,0 +1,163 @@
+#include "scores/DealScore.h"
+
+#include <cmath>
+
+#include "engine/World.h"
+#include "shell/Boot.h"
+#include "shell/Draw.h"
+#include "shell/GameState.h"
+
+namespace tz {
+
+void oBoardScore::onCreate() {
+  GameState& g = gs(world());
+  double H = world().screen().height;
+  double dy = H - y - 320;
+  if (g.banner_h2 <= dy) g.yy = H / 2;
+}
+
+void oBoardScore::onStep() { y = gs(world()).yy; }
+void oBoardScore::onEndStep() { y = gs(world()).yy; }
+
+void oThisDeal::onCreate() {
+  GameState& g = gs(world());
+  sprite = world().sprites().find("sBack01");
+  depth = 100000;
+  energyBonus = 0;
+  world().random().reseed();
+  DateTime now = world().clock().nowUtc();
+  g.current_dayString = day_string(now);
+  g.utime = day_stamp(now);
+  setTimer(0, 5);
+}
+
+void oThisDeal::onTimer(int n) {
+  if (n == 0) stepA();
+  if (n == 1) stepB();
+}
+
+void oThisDeal::stepA() {
+  GameState& g = gs(world());
+  IniStore& ini = *world().services().ini;
+  if (g.pre_utime != g.utime) {
+    g.pre_utime = g.utime;
+    g.yesterdayScore = g.todayScore;
+    g.todayScore = 0;
+    ini.open("records.ini");
+    ini.writeReal("Records", "todayScore", g.todayScore);
+    ini.writeReal("Records", "yesterdayScore", g.yesterdayScore);
+    ini.close();
+  }
+  g.mydayString = g.current_dayString;
+  ini.open("MyTime.ini");
+  ini.writeString("MyTime", "DayString", g.current_dayString);
+  ini.writeString("MyUTCTime", "Utime", exact_number(g.utime));
+  ini.close();
+
+  g.GotAwayScore = g.tamzel == "YOU#are#TAMZEL" ? 0 : g.score_base * double(g.otherPlaying.size());
+  g.TholaBonus = 5 * g.thisDealTholaGiven;
+  g.tholagivenTotal += g.thisDealTholaGiven;
+  g.tholatakenTotal += g.thisDealTholaTaken;
+  g.thisDealScore = g.GotAwayScore + g.TholaBonus;
+  g.score += g.thisDealScore;
+  g.todayScore += g.thisDealScore;
+  setTimer(1, 5);
+}
+
+void oThisDeal::stepB() {
+  GameState& g = gs(world());
+  if (g.thisDealScore >= 100) energyBonus = 5;
+  g.energy += energyBonus;
+  if (g.energy > 100) g.energy = 100;
+  IniStore& ini = *world().services().ini;
+  ini.open("save.ini");
+  ini.writeReal("Energy", "MyEnergy", g.energy);
+  ini.writeReal("Energy", "MaxEnergy", g.energyMax);
+  ini.close();
+  ini.open("records.ini");
+  ini.writeReal("Records", "gplayed", g.gamesplayed);
+  ini.writeReal("Records", "gotaway", g.gotaway);
+  ini.writeReal("Records", "tamziself", g.becametamzel);
+  ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
+  ini.writeReal("Records", "tholataken", g.tholatakenTotal);
+  ini.writeReal("Records", "scores", g.score);
+  ini.writeReal("Records", "todayScore", g.todayScore);
+  ini.writeReal("Records", "yesterdayScore", g.yesterdayScore);
+  ini.close();
+  g.otherPlaying.clear();
+  g.thisDealTholaGiven = 0;
+  // Counted into the total once: a deal started from this screen must not count it again.
+  g.thisDealTholaTaken = 0;
+  stored = true;
+}
+
+void oThisDeal::onStep() {
+  GameState& g = gs(world());
+  drawScore += (g.score - drawScore) * 0.1;
+  drawTodayScore += (g.todayScore - drawTodayScore) * 0.1;
+  drawThisDealScore += (g.thisDealScore - drawThisDealScore) * 0.1;
+  drawEnergyBonus += (energyBonus - drawEnergyBonus) * 0.1;
+}
+
+void oThisDeal::onDraw(Canvas& c) {
+  GameState& g = gs(world());
+  double bx = g.xx, by = g.yy;
+  if (auto* b = world().find<oBoardScore>()) {
+    bx = b->x;
+    by = b->y;
+  }
+  double x = bx, y = by + 40;
+  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, y, 360);
+  DRAW_40(c);
+  draw_text_outline(c, x, y - 300, "Your Scores", col::orange, col::black, 1);
+
+  bool yesterday = g.data_loaded_yesterdayScore && g.yesterdayScore > 0;
+  DRAW_24Hack(c);
+  c.setHAlign(HAlign::Left);
+  draw_text_outline(c, x - 200, y - 240, "Total Score ", col::white, col::black, 1);
+  if (yesterday) draw_text_outline(c, x - 200, y - 200, "Yesterday ", col::white, col::black, 1);
+  draw_text_outline(c, x - 200, y - 160, "Today ", col::white, col::black, 1);
+  c.setHAlign(HAlign::Right);
+  draw_text_outline(c, x + 200, y - 240, std::round(drawScore), col::cyan, col::black, 1);
+  if (yesterday)
+    draw_text_outline(c, x + 200, y - 200, std::round(g.yesterdayScore), col::cyan, col::black, 1);
+  draw_text_outline(c, x + 200, y - 160, std::round(drawTodayScore), col::cyan, col::black, 1);
+
+  DRAW_22(c);
+  c.setFont(fonts::cooper24);
+  draw_text_outline(c, x, y - 90, "This Deal Score", Color::hex(0x64FF64), col::black, 1);
+
+  DRAW_20Hack(c);
+  c.setFont(fonts::Hack22);
+  c.setHAlign(HAlign::Left);
+  const Color pale = Color::hex(0xC8FFC8);
+  draw_text_outline(c, x - 170, y - 30,
+                    "   Total Score : " + fmt_number(std::round(drawThisDealScore)), pale,
+                    col::black, 1);
+  draw_text_outline(c, x - 170, y, "Got Away Score : " + fmt_number(g.GotAwayScore), pale,
+                    col::black, 1);
+  draw_text_outline(c, x - 170, y + 30, "   Thola Bonus : " + fmt_number(g.TholaBonus), pale,
+                    col::black, 1);
+  draw_text_outline(c, x - 170, y + 70,
+                    "  Energy Bonus : " + fmt_number(std::round(drawEnergyBonus)), col::green,
+                    col::black, 1);
+}
+
+void oThisDeal::onKeyRelease(int k) {
+  GameState& g = gs(world());
+  if (k == key::Up) {
+    g.score += 20;
+    g.thisDealScore += 20;
+    g.todayScore += 20;
+    setTimer(1, 5);
+  } else if (k == key::Down) {
+    for (double* v : {&g.score, &g.thisDealScore, &g.todayScore})
+      if (*v > 0) *v = std::max(0.0, *v - 10);
+    setTimer(1, 5);
+  } else if (k == 'T') {
+    g.tholagivenTotal += 1;
+    setTimer(1, 1);
+  }
+}
+
+}  // namespace tz

@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/Entity.h"
+
+namespace tz {
+
+// The point the online boards are drawn from; it follows the shared centre yy.
+class oBoardScore : public Entity {
+ public:
+  TZ_ENTITY(oBoardScore)
+  void onCreate() override;
+  void onStep() override;
+  void onEndStep() override;
+};
+
+// The score of the deal just played: computed 5 frames after it is created (step A), awarded
+// and stored 5 frames later (step B), then shown with counters that run up to the values.
+class oThisDeal : public Entity {
+ public:
+  TZ_ENTITY(oThisDeal)
+  void onCreate() override;
+  void onTimer(int n) override;
+  void onStep() override;
+  void onDraw(Canvas& c) override;
+  void onKeyRelease(int k) override;
+  void stepA();
+  void stepB();
+
+  double energyBonus = 0;
+  double drawScore = 0, drawTodayScore = 0, drawThisDealScore = 0, drawEnergyBonus = 0;
+  bool stored = false;  // step B has run once
+};
+
+}  // namespace tz

@@ -1,0 +1,199 @@
+#include "shell/Menu.h"
+
+#include "scores/Energy.h"
+#include "shell/Boot.h"
+#include "shell/Draw.h"
+#include "shell/Faces.h"
+#include "shell/GameState.h"
+
+namespace tz {
+
+MenuButton::MenuButton(std::string label, std::string to) : target(std::move(to)) {
+  txt = std::move(label);
+  spriteName = "sbutton500";
+  labelPreset = 40;
+}
+
+void MenuButton::onClick() {
+  if (!target.empty()) world().gotoScreen(target);
+}
+
+void oButton_play::onCreate() {
+  MenuButton::onCreate();
+  GameState& g = gs(world());
+  press = 0;
+  can_press = true;
+  energyReq = 20;
+  g.thisDealScore = g.GotAwayScore = g.TholaBonus = 0;
+  g.thisDealTholaGiven = g.thisDealTholaTaken = 0;
+  g.otherPlaying.clear();
+  g.n1 = "YOU";
+}
+
+void oButton_play::onRelease() {
+  GameState& g = gs(world());
+  bool armed = press == 1;
+  press = 0;
+  // Spent, or under an open board or the opponents: a release here must not reach the button.
+  if (!can_press || g.pause1) return;
+  g.your_number = 1;
+  if (armed && g.energy >= g.energyrequired) {
+    g.multiplayer_mod = false;
+    g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
+    can_press = false;
+    pay_for_deal(world());
+    setTimer(0, 1);
+  } else if (g.energy < g.energyrequired) {
+    show_reward_board(world());
+  }
+}
+
+void oButton_play::onTimer(int n) {
+  if (n == 0) {
+    if (energyReq > 0) {
+      world().create<oEnergySign>(x, y);
+      --energyReq;
+      setTimer(0, 2);
+    } else {
+      setTimer(1, 15);
+    }
+  } else if (n == 1) {
+    const ScreenDef& s = world().screen();
+    world().create<oLetsPlay>(s.width / 2, s.height / 2)->depth = depth - 1;
+  }
+}
+
+void oButton_play::onDraw(Canvas& c) {
+  Button::onDraw(c);
+  if (txt != "Play") return;
+  c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x - 150, y);
+  DRAW_26(c);
+  c.setFont(fonts::Arial26);
+  draw_text_outline(c, x - 180, y, gs(world()).energyrequired, col::white, col::black, 1);
+}
+
+void oLetsPlay::onCreate() {
+  GameState& g = gs(world());
+  depth = -1000000;
+  sprite = world().sprites().find("sBoard");
+  y = g.yy;
+  g.pause1 = true;
+  const double dx[3] = {-200, 0, 200};
+  for (int seat = 2; seat <= 4; ++seat)
+    world().create<SeatFace>(x + dx[seat - 2], y, seat)->depth = depth - 1;
+  world().create<oContinue>(x, y + 200)->depth = depth - 1;
+}
+
+void oLetsPlay::onStep() {
+  GameState& g = gs(world());
+  g.pause = true;
+  y = g.yy;
+}
+
+void oLetsPlay::onRelease() {
+  gs(world()).pause1 = false;
+  world().gotoScreen("room0");
+}
+
+void oLetsPlay::onDraw(Canvas& c) {
+  GameState& g = gs(world());
+  draw_veil(c, world());
+  drawSelf(c);
+  DRAW_30(c);
+  draw_text_outline(c, x, y - 175, "Other Players", col::yellow, col::black, 1);
+  SpriteId plate = world().sprites().find("spName");
+  const std::string* names[3] = {&g.n2, &g.n3, &g.n4};
+  for (int k = 0; k < 3; ++k) {
+    double px = x + (k - 1) * 200;
+    c.drawSprite(plate, 1, px, y + 80);
+    DRAW_18(c);
+    c.setColor(col::cyan);
+    c.drawText(px, y + 80, *names[k]);
+  }
+}
+
+void oContinue::onCreate() {
+  Button::onCreate();
+  txt = "Continue";
+  respectPause = false;  // it is the way out of the boards that set pause1
+}
+
+void oContinue::onClick() {
+  gs(world()).pause1 = false;
+  if (world().screenName() == "rResult") world().gotoScreen("rThisDealScores");
+}
+
+void oBacktoMenu::onCreate() {
+  spriteName = "sBackBtn";
+  Button::onCreate();
+}
+
+void oBacktoMenu::onClick() {
+  World& w = world();
+  if (w.screenName() == "rPhoto") {
+    w.gotoScreen(gs(w).goback);
+  } else if (w.screenName() == "room0") {
+    if (askQuestion) askQuestion("Do you want to#Go Back?");
+  } else {
+    w.gotoScreen("menu");
+  }
+}
+
+void oBacktoMenu::onKeyRelease(int k) {
+  if (k != key::Back) return;
+  World& w = world();
+  GameState& g = gs(w);
+  g.pause1 = false;  // no board outlives its screen
+  if (w.screenName() == "rPhoto")
+    w.gotoScreen(g.goback);
+  else
+    w.gotoScreen("menu");
+}
+
+void oBacktoMenu::onEndStep() {
+  const std::string& s = world().screenName();
+  if (s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" || s == "rFriendsRoom")
+    y = gs(world()).yy + 240;
+}
+
+void omenu100::onCreate() {
+  Button::onCreate();
+  txt = "Menu";
+}
+
+void omenu100::onClick() { world().gotoScreen("menu"); }
+
+void omenu100::onKeyRelease(int k) {
+  if (k != key::Back) return;
+  gs(world()).pause1 = false;
+  world().gotoScreen("menu");
+}
+
+void omenu100::onDraw(Canvas& c) {
+  if (sprite >= 0) c.drawSprite(sprite, press ? 1 : 0, x, y);
+  DRAW_20(c);
+  draw_text_outline(c, x - 3, y, txt, col::white, col::black, 1);
+}
+
+void oExit::onCreate() {
+  y = -200;
+  maskW = maskH = 10;
+}
+
+void oExit::onRelease() { leave(); }
+
+void oExit::onKeyRelease(int k) {
+  if (k == key::Back) leave();
+}
+
+void oExit::leave() {
+  if (leaving) return;
+  leaving = true;
+  gs(world()).timeUpdated = false;
+  stamp_time(world());
+  setTimer(0, 5);
+}
+
+void oExit::onTimer(int) { world().end(); }
+
+}  // namespace tz

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "shell/Button.h"
+
+namespace tz {
+
+// The text of instruction page 1 to 10, "#" breaking lines.
+const std::string& rules_page(int page);
+
+class o_Next : public Button {
+ public:
+  TZ_ENTITY(o_Next)
+  void onCreate() override;
+  void onClick() override;
+};
+
+class o_prev : public Button {
+ public:
+  TZ_ENTITY(o_prev)
+  void onCreate() override;
+  void onClick() override;
+};
+
+// Draws the page that `next` points at.
+class o_rules : public Entity {
+ public:
+  TZ_ENTITY(o_rules)
+  void onDraw(Canvas& c) override;
+};
+
+}  // namespace tz
