@@ -79,20 +79,19 @@ void court(Canvas& c, int rank, int suit) {
   bool red = suit_red(suit);
   Color panelTop = red ? Color::hex(0xFCE9DC) : Color::hex(0xE4EBF7);
   Color panelBot = red ? Color::hex(0xF3C9B0) : Color::hex(0xB9C8E6);
-  round_rect(c, 21, 15, 79, 125, 5, kGoldDark);
-  round_vgrad(c, 22.5, 16.5, 77.5, 123.5, 4, panelTop, panelBot);
+  const double l = 24, r = 76, t = 15, b = 125;
+  round_rect(c, l, t, r, b, 5, kGoldDark);
+  round_vgrad(c, l + 1.5, t + 1.5, r - 1.5, b - 1.5, 4, panelTop, panelBot);
   // A fine diagonal weave behind the figure.
-  for (int i = -6; i < 10; ++i) {
-    double x = 22.5 + i * 9;
-    Pt a{std::max(22.5, x), 16.5 + std::max(0.0, 22.5 - x)};
-    double ex = x + 107;
-    Pt b{std::min(77.5, ex), 123.5 - std::max(0.0, ex - 77.5)};
-    if (a.x < b.x) thick_line(c, a.x, a.y, b.x, b.y, 0.6, alpha(k, 0.12));
+  for (int i = -8; i < 10; ++i) {
+    double x = l + 1.5 + i * 8;
+    Pt a{std::max(l + 1.5, x), t + 1.5 + std::max(0.0, l + 1.5 - x)};
+    double ex = x + (b - t - 3);
+    Pt e{std::min(r - 1.5, ex), b - 1.5 - std::max(0.0, ex - (r - 1.5))};
+    if (a.x < e.x) thick_line(c, a.x, a.y, e.x, e.y, 0.6, alpha(k, 0.12));
   }
-  round_rect(c, 25, 19, 75, 121, 3, alpha(kGold, 0));
-  c.setAlpha(1);
   // Gold rule inside the frame.
-  stroke(c, round_rect_pts(25, 19, 75, 121, 3, 4), 1.2, kGold, true);
+  stroke(c, round_rect_pts(l + 3.5, t + 3.5, r - 3.5, b - 3.5, 3, 4), 1.2, kGold, true);
   double cy = 76;
   circle(c, 50, cy, 21, alpha(k, 0.12), 40);
   ring(c, 50, cy, 21, 2, kGold, 40);
@@ -100,13 +99,17 @@ void court(Canvas& c, int rank, int suit) {
   if (rank == 12) crown(c, 50, 50, 28, 11, 3, kGold);
   if (rank == 11) {
     // The jack's feathered cap.
-    ellipse(c, 50, 47, 16, 6, kGoldDark, 28);
-    ellipse(c, 50, 46, 14.5, 5, kGold, 28);
-    poly(c, {{56, 44}, {70, 27}, {66, 38}, {60, 46}}, k);
+    fan(c, transform(ellipse_pts(0, 0, 11, 3.2, 20), Xf{60, 38, 1, 35}), kGoldDark);
+    fan(c, transform(ellipse_pts(0, 0, 10, 2.2, 20), Xf{60, 38, 1, 35}), Color::hex(0xFFF3B0));
+    std::vector<Pt> dome;
+    for (int i = 0; i <= 20; ++i) dome.push_back({50 + 15 * std::cos(M_PI + M_PI * i / 20), 50 + 12 * std::sin(M_PI + M_PI * i / 20)});
+    fan(c, dome, k);
+    rect(c, 34, 47, 66, 51, kGold);
+    circle(c, 50, 49, 2, Color::hex(0xFFF3B0), 12);
   }
   text_outlined(c, 50, cy + 1, kRank[rank], Font{Family::Cooper, 34}, k, col::white, 1.3);
-  suit_shape(c, suit, 30, 29, 10, k);
-  suit_shape(c, suit, 70, 111, 10, k, 180);
+  suit_shape(c, suit, 67, 27, 10, k);
+  suit_shape(c, suit, 33, 113, 10, k, 180);
 }
 
 }  // namespace
@@ -129,7 +132,7 @@ void card_face(Canvas& c, const SpriteInfo&, int img) {
   } else if (rank <= 10) {
     double size = rank >= 9 ? 16 : 18;
     for (auto& p : kPips[rank]) {
-      double x = 50 + p.col * 18, y = 25 + p.row * 90;
+      double x = 50 + p.col * 17, y = 25 + p.row * 90;
       suit_shape(c, suit, x, y, size, k, p.row > 0.5 ? 180 : 0);
     }
   } else {

@@ -72,7 +72,8 @@ std::vector<Pt> hair_cap(double lift, double fringe, double wave) {
   for (int i = 0; i <= 12; ++i) {
     double t = double(i) / 12;
     double x = kCx + kRx + 2.5 - t * (2 * kRx + 5);
-    double y = kHeadY - 4 - fringe + std::sin(t * M_PI) * -2 + wave * std::sin(t * M_PI * 5);
+    // Longer over one brow, as if parted.
+    double y = kHeadY - 4 - fringe + std::sin(t * M_PI) * -2 + wave * std::sin(t * M_PI * 5) + t * t * 5;
     p.push_back({x, y});
   }
   return p;
@@ -246,7 +247,8 @@ void beard(Canvas& c, const Look& l) {
     fan(c, transform(ellipse_pts(0, 0, 6, 2.4, 14), Xf{kCx - 4.5, my - 4, 1, 10}), h);
     fan(c, transform(ellipse_pts(0, 0, 6, 2.4, 14), Xf{kCx + 4.5, my - 4, 1, -10}), h);
   } else if (l.beard == 3) {
-    ellipse(c, kCx, kHeadY + kRy - 2, 6, 5, h, 16);
+    fan(c, {{kCx - 5, my + 5}, {kCx + 5, my + 5}, {kCx + 3, kHeadY + kRy + 1}, {kCx, kHeadY + kRy + 4},
+            {kCx - 3, kHeadY + kRy + 1}}, h);
   }
 }
 

@@ -115,14 +115,14 @@ void p_slice_light(Canvas& c, const SpriteInfo& s, int) {
   round_rect(c, 3, 7, w - 3, h - 1, r, alpha(col::black, 0.35));
   round_vgrad(c, 2, 2, w - 2, h - 5, r, kGoldLight, kGoldDeep);
   round_vgrad(c, 7, 7, w - 7, h - 10, r - 5, Color::hex(0xFFF8E6), Color::hex(0xF0D9A4));
-  vgrad(c, 40, 9, w - 40, 9 + (h - 20) * 0.4, alpha(col::white, 0.5), alpha(col::white, 0));
+  round_vgrad(c, 20, 9, w - 20, 9 + (h - 20) * 0.45, 14, alpha(col::white, 0.5), alpha(col::white, 0));
 }
 void p_slice_dark(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s), r = std::min(40.0, h / 2 - 3);
   round_rect(c, 3, 6, w - 3, h - 1, r, alpha(col::black, 0.35));
   round_vgrad(c, 2, 2, w - 2, h - 4, r, Color::hex(0x8FA8FF), Color::hex(0x2B3A8C));
   round_vgrad(c, 5, 5, w - 5, h - 7, r - 3, Color::hex(0x25307A), Color::hex(0x121a4a));
-  vgrad(c, 40, 7, w - 40, 7 + (h - 14) * 0.45, alpha(col::white, 0.18), alpha(col::white, 0));
+  round_vgrad(c, 18, 7, w - 18, 7 + (h - 14) * 0.45, 12, alpha(col::white, 0.18), alpha(col::white, 0));
 }
 void p_back01(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s);
@@ -130,7 +130,7 @@ void p_back01(Canvas& c, const SpriteInfo& s, int) {
   round_vgrad(c, 2, 2, w - 4, h - 6, 40, kGoldLight, kGoldDeep);
   round_vgrad(c, 9, 9, w - 11, h - 13, 34, alpha(Color::hex(0x3B2A7A), 0.96),
               alpha(Color::hex(0x160F38), 0.96));
-  vgrad(c, 44, 12, w - 46, 200, alpha(col::white, 0.12), alpha(col::white, 0));
+  round_vgrad(c, 14, 14, w - 16, 200, 30, alpha(col::white, 0.12), alpha(col::white, 0));
 }
 
 void p_plate(Canvas& c, const SpriteInfo& s, int f) {
@@ -158,7 +158,7 @@ void p_name(Canvas& c, const SpriteInfo& s, int f) {
   round_rect(c, 1, 1, w - 1, h - 1, h / 2 - 1, f ? kGoldDeep : alpha(Color::hex(0x8090C0), 0.9));
   round_vgrad(c, 3, 3, w - 3, h - 3, h / 2 - 3, f ? Color::hex(0xFFD35C) : alpha(Color::hex(0x1E2448), 0.88),
               f ? Color::hex(0xC78512) : alpha(Color::hex(0x0C0F22), 0.88));
-  vgrad(c, h / 2, 5, w - h / 2, h / 2, alpha(col::white, 0.22), alpha(col::white, 0));
+  round_vgrad(c, 8, 4, w - 8, h / 2, h / 4, alpha(col::white, 0.22), alpha(col::white, 0));
 }
 
 void p_ring(Canvas& c, const SpriteInfo& s, int) {
@@ -208,7 +208,7 @@ void p_turnbox(Canvas& c, const SpriteInfo& s, int) {
   round_rect(c, 3, 6, w - 3, h - 1, h / 2 - 3, alpha(col::black, 0.4));
   round_vgrad(c, 2, 2, w - 2, h - 4, h / 2 - 3, kGoldLight, kGoldDeep);
   round_vgrad(c, 5, 5, w - 5, h - 7, h / 2 - 6, Color::hex(0x2A2356), Color::hex(0x100B26));
-  vgrad(c, 24, 7, w - 24, h / 2, alpha(col::white, 0.16), alpha(col::white, 0));
+  round_vgrad(c, 12, 7, w - 12, h / 2, h / 4, alpha(col::white, 0.16), alpha(col::white, 0));
   for (double x : {18.0, w - 18}) suit_shape(c, Spades, x, h / 2 - 2, 14, alpha(kGold, 0.8));
 }
 
@@ -358,15 +358,19 @@ void p_spark(Canvas& c, const SpriteInfo& s, int f) {
 
 void p_logo(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s), cx = w / 2, cy = h / 2 + 4;
-  Font f{Family::Cooper, 84};
-  suit_shape(c, Hearts, 34, 36, 30, alpha(Color::hex(0xE0283C), 0.95), -18);
-  suit_shape(c, Spades, w - 34, 36, 30, alpha(col::white, 0.95), 18);
+  Font f{Family::Cooper, 70};
+  for (int side = -1; side <= 1; side += 2) {
+    double x = side < 0 ? 30 : w - 30;
+    suit_shape(c, side < 0 ? Hearts : Spades, x + 2, cy + 3, 40, alpha(col::black, 0.4), side * 14);
+    suit_shape(c, side < 0 ? Hearts : Spades, x, cy, 40, Color::hex(0x3A1C00), side * 14);
+    suit_shape(c, side < 0 ? Hearts : Spades, x, cy, 33, side < 0 ? Color::hex(0xE0283C) : Color::hex(0xF4F4F8), side * 14);
+  }
   text(c, cx + 4, cy + 6, "TAMZEL", f, alpha(col::black, 0.5));
-  text_outlined(c, cx, cy, "TAMZEL", f, Color::hex(0x5A2E00), Color::hex(0x3A1C00), 5);
+  text_outlined(c, cx, cy, "TAMZEL", f, Color::hex(0x5A2E00), Color::hex(0x3A1C00), 4);
   text(c, cx, cy - 2, "TAMZEL", f, Color::hex(0xFFF2B0));
   text(c, cx, cy, "TAMZEL", f, Color::hex(0xF7B52C));
-  fan(c, star_pts(w - 70, 30, 10, 2.5, 4, 0), col::white);
-  fan(c, star_pts(80, h - 28, 7, 2, 4, 0), alpha(col::white, 0.8));
+  fan(c, star_pts(w - 84, 34, 10, 2.5, 4, 0), col::white);
+  fan(c, star_pts(88, h - 34, 7, 2, 4, 0), alpha(col::white, 0.8));
 }
 
 void p_back_icon(Canvas& c, const SpriteInfo& s, int) {
@@ -387,10 +391,17 @@ void p_rate(Canvas& c, const SpriteInfo& s, int f) {
              f ? Color::hex(0xFFF4B8) : Color::hex(0x9AA0B5), f ? Color::hex(0xF5A623) : Color::hex(0x5A6078));
 }
 
+// Sprites without art of their own still look like part of the game: a framed board, lit on
+// odd frames.
 void p_panel_default(Canvas& c, const SpriteInfo& s, int f) {
-  double w = W(s), h = H(s);
-  round_vgrad(c, 1, 1, w - 1, h - 1, std::min(w, h) * 0.2, f % 2 ? Color::hex(0x5060B0) : Color::hex(0x6A78D0),
-              Color::hex(0x1E2660));
+  double w = W(s), h = H(s), r = std::min({36.0, w / 4, h / 4});
+  if (std::min(w, h) < 60) {
+    round_vgrad(c, 1, 1, w - 1, h - 1, r, f % 2 ? kGoldLight : Color::hex(0x6A78D0),
+                f % 2 ? kGoldDeep : Color::hex(0x1E2660));
+    return;
+  }
+  board_panel(c, 2, 2, w - 6, h - 6, r, f % 2 ? Color::hex(0x5A4AA8) : Color::hex(0x3A2C7A),
+              Color::hex(0x1A1240));
 }
 
 }  // namespace
@@ -403,7 +414,7 @@ void felt(Canvas& c, const SpriteInfo& s, int) {
     double d = std::sqrt(dx * dx * 0.9 + dy * dy * 1.1);
     return mix(mid, edge, smoothstep(0.15, 1.45, d));
   });
-  specks(c, w, h, 26000, 0.05, 17);
+  specks(c, w, h, 16000, 0.06, 17);
   // The playing circle in the middle, where the tricks gather.
   double cx = w / 2, cy = h / 2;
   ring(c, cx, cy, 232, 3, alpha(Color::hex(0xCFF5D8), 0.13), 120);
@@ -429,7 +440,8 @@ void menu_back(Canvas& c, const SpriteInfo& s, int) {
   // Sun rays turning out from behind the logo.
   std::vector<Vertex> rays;
   for (int i = 0; i < 32; i += 2) {
-    double a0 = 2 * M_PI * i / 32, a1 = 2 * M_PI * (i + 1) / 32, R = 1400;
+    // Turned a little so no ray edge runs level across the screen.
+    double a0 = 2 * M_PI * (i + 0.3) / 32, a1 = 2 * M_PI * (i + 1.3) / 32, R = 1400;
     Color in = alpha(col::white, 0.07), out = alpha(col::white, 0);
     rays.push_back({float(cx), float(cy), in});
     rays.push_back({float(cx + R * std::cos(a0)), float(cy + R * std::sin(a0)), out});
@@ -449,7 +461,7 @@ void menu_back(Canvas& c, const SpriteInfo& s, int) {
     Color col = suit_red(suit) ? Color::hex(0xFF5E7A) : col::white;
     suit_shape(c, suit, x, y, size, alpha(col, 0.05 + hash01(600 + i) * 0.07), ang);
   }
-  specks(c, w, h, 14000, 0.04, 77);
+  specks(c, w, h, 8000, 0.05, 77);
   vgrad(c, 0, h * 0.72, w, h, alpha(outer, 0), alpha(outer, 0.75));
 }
 

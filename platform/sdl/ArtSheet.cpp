@@ -27,17 +27,17 @@ struct Label {
 // are shown smaller. Returns the bottom edge.
 double lay_out(const Sprites& s, double top, std::vector<Cell>& cells, std::vector<Label>& labels) {
   double x = kGap, y = top, rowH = 0;
+  char buf[96];
   for (size_t id = 0; id < s.size(); ++id) {
     const SpriteInfo* si = s.info(SpriteId(id));
     double big = std::max(si->w, si->h);
     double scale = big > 700 ? 420 / big : big > 300 ? 300 / big : 1;
     double cw = si->w * scale, ch = si->h * scale;
-    char buf[96];
     std::snprintf(buf, sizeof buf, "%s %dx%d x%d", si->name.c_str(), si->w, si->h, si->frames);
     bool first = true;
     for (int f = 0; f < si->frames; ++f) {
       double need = cw + kGap;
-      if (first) need = std::max(need, 200.0);
+      if (first) need = std::max(need, 8.0 * double(std::string(buf).size()));
       if (x + need > kSheetW) {
         x = kGap;
         y += rowH + 26;
@@ -46,7 +46,7 @@ double lay_out(const Sprites& s, double top, std::vector<Cell>& cells, std::vect
       if (first) labels.push_back({buf, x, y});
       cells.push_back({SpriteId(id), f, x, y + 20, scale});
       rowH = std::max(rowH, ch);
-      x += cw + kGap;
+      x += need;
       first = false;
     }
     x += 18;
@@ -164,9 +164,10 @@ void sample_board(Canvas& c, const Sprites& s, double ox, double oy) {
 
 }  // namespace
 
-bool render_art_sheet(const std::string& png, std::string& error) {
+bool render_art_sheet(const std::string& png, std::string& error, bool software) {
   SdlApp app;
   SdlOptions o;
+  o.software = software;
   o.hidden = true;
   o.vsync = false;
   if (!app.open(o, error)) return false;

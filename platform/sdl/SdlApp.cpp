@@ -145,7 +145,9 @@ void SdlApp::buildSprites(const Sprites& s) {
   if (!m.canvas->makeSprites(s, err)) SDL_Log("tamzel: %s", err.c_str());
   SDL_Texture* old = SDL_GetRenderTarget(m.ren);
   paint_sprites(s, *m.canvas);
+  m.canvas->flush();
   SDL_SetRenderTarget(m.ren, old);
+  if (!m.canvas->premultiplied()) m.canvas->unpremultiplyAll();
   // The renderer queues commands; count the time until they are really drawn.
   SDL_RenderFlush(m.ren);
   m.paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -177,6 +179,7 @@ bool SdlApp::takeBackgroundNotice() {
 
 void SdlApp::beginFrame(World& w) {
   Impl& m = *impl_;
+  m.canvas->flush();
   m.ensureScreen();
   SDL_SetRenderTarget(m.ren, m.screen);
   SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
@@ -186,6 +189,7 @@ void SdlApp::beginFrame(World& w) {
 
 void SdlApp::endFrame() {
   Impl& m = *impl_;
+  m.canvas->flush();
   SDL_SetRenderTarget(m.ren, nullptr);
   SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
   SDL_RenderPresent(m.ren);
@@ -198,6 +202,7 @@ bool SdlApp::screenshot(const std::string& path, std::string& error) {
     error = "nothing was drawn yet";
     return false;
   }
+  m.canvas->flush();
   SDL_Texture* old = SDL_GetRenderTarget(m.ren);
   SDL_SetRenderTarget(m.ren, m.screen);
   std::vector<uint32_t> px;
@@ -223,6 +228,7 @@ bool SdlApp::readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int&
   Impl& m = *impl_;
   SDL_Texture* t = m.canvas->frameTexture(s, frame);
   if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return false;
+  m.canvas->flush();
   SDL_Texture* old = SDL_GetRenderTarget(m.ren);
   SDL_SetRenderTarget(m.ren, t);
   bool ok = m.readTarget(w, h, argb);
@@ -245,7 +251,9 @@ bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& dr
   SDL_RenderClear(m.ren);
   ViewMap saved = m.canvas->map();
   m.canvas->setMap(ViewMap::scaled(1));
+  m.canvas->flush();
   draw(*m.canvas);
+  m.canvas->flush();
   m.canvas->setMap(saved);
   bool ok = m.readTarget(w, h, px);
   SDL_SetRenderTarget(m.ren, old);

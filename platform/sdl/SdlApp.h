@@ -57,7 +57,7 @@ class SdlApp {
 };
 
 // Paints every sprite and lays all their frames out on one PNG under a sample table, to look
-// at the art. Opens its own hidden window.
-bool render_art_sheet(const std::string& png, std::string& error);
+// at the art. Opens its own hidden window, with the software renderer if asked.
+bool render_art_sheet(const std::string& png, std::string& error, bool software = false);
 
 }  // namespace tz

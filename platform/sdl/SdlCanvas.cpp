@@ -116,6 +116,7 @@ SdlCanvas::~SdlCanvas() {
 }
 
 bool SdlCanvas::makeSprites(const Sprites& s, std::string& error) {
+  flush();
   for (auto& sp : sprites_)
     for (auto t : sp.frames)
       if (t) SDL_DestroyTexture(t);
@@ -130,8 +131,10 @@ bool SdlCanvas::makeSprites(const Sprites& s, std::string& error) {
     sp.h = si->h;
     sp.xorig = si->xorig;
     sp.yorig = si->yorig;
-    // Full-screen backgrounds are soft gradients: twice their size buys nothing.
-    sp.k = double(si->w) * si->h <= 260000 ? 2 : 1;
+    // Full-screen backgrounds are soft gradients: twice their size buys nothing. The software
+    // renderer fills every pixel by hand, so it paints at 1:1 to keep start-up short.
+    bool software = std::string(info.name) == "software";
+    sp.k = !software && double(si->w) * si->h <= 260000 ? 2 : 1;
     if (si->w * sp.k > info.max_texture_width && info.max_texture_width > 0) sp.k = 1;
     for (int f = 0; f < si->frames; ++f) {
       SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -157,6 +160,30 @@ bool SdlCanvas::makeSprites(const Sprites& s, std::string& error) {
   return true;
 }
 
+void SdlCanvas::unpremultiplyAll() {
+  flush();
+  SDL_Texture* old = SDL_GetRenderTarget(r_);
+  std::vector<uint32_t> px;
+  for (auto& sp : sprites_)
+    for (SDL_Texture* t : sp.frames) {
+      int w = 0, h = 0;
+      if (SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) continue;
+      px.resize(size_t(w) * size_t(h));
+      SDL_SetRenderTarget(r_, t);
+      bool ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+      SDL_SetRenderTarget(r_, old);
+      if (!ok) continue;
+      for (uint32_t& p : px) {
+        uint32_t a = p >> 24;
+        if (a == 0 || a == 255) continue;
+        auto ch = [&](int shift) { return std::min(255u, ((p >> shift) & 255u) * 255u / a) << shift; };
+        p = (a << 24) | ch(16) | ch(8) | ch(0);
+      }
+      SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+    }
+  SDL_SetRenderTarget(r_, old);
+}
+
 SDL_Texture* SdlCanvas::frameTexture(SpriteId s, int frame) const {
   if (s < 0 || size_t(s) >= sprites_.size()) return nullptr;
   auto& fr = sprites_[size_t(s)].frames;
@@ -172,6 +199,7 @@ int SdlCanvas::detail(SpriteId s) const {
 void SdlCanvas::beginFrame(SpriteId s, int frame) {
   SDL_Texture* t = frameTexture(s, frame);
   if (!t || painting_) return;
+  flush();
   painting_ = true;
   savedTarget_ = SDL_GetRenderTarget(r_);
   savedMap_ = map_;
@@ -183,6 +211,7 @@ void SdlCanvas::beginFrame(SpriteId s, int frame) {
 
 void SdlCanvas::endFrame() {
   if (!painting_) return;
+  flush();
   painting_ = false;
   SDL_SetRenderTarget(r_, savedTarget_);
   map_ = savedMap_;
@@ -215,6 +244,7 @@ void SdlCanvas::drawSprite(SpriteId s, int frame, double x, double y, double xs,
                 float(sp.h * ah * map_.sy)};
   SDL_FPoint c{float(ox), float(oy)};
   int flip = (xs < 0 ? SDL_FLIP_HORIZONTAL : 0) | (ys < 0 ? SDL_FLIP_VERTICAL : 0);
+  flush();
   setTextureMods(t, tint, alpha, premulOk_);
   SDL_RenderCopyExF(r_, t, nullptr, &dst, -angle, &c, SDL_RendererFlip(flip));
 }
@@ -237,6 +267,7 @@ void SdlCanvas::drawSpritePart(SpriteId s, int frame, double left, double top, d
   SDL_FRect dst{float(map_.px(x0) + std::min(0.0, dw)), float(map_.py(y0) + std::min(0.0, dh)),
                 float(std::abs(dw)), float(std::abs(dh))};
   int flip = (xs < 0 ? SDL_FLIP_HORIZONTAL : 0) | (ys < 0 ? SDL_FLIP_VERTICAL : 0);
+  flush();
   setTextureMods(t, tint, alpha, premulOk_);
   SDL_RenderCopyExF(r_, t, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
 }
@@ -289,6 +320,7 @@ void SdlCanvas::text(double x, double y, const std::string& s, double sep, doubl
   double top = valign_ == VAlign::Top ? 0 : valign_ == VAlign::Middle ? -total / 2 : -total;
   SDL_Color c = drawColor();
   bool plain = xs == 1 && ys == 1 && angle == 0;
+  flush();
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     const TextTex& t = texts_.get({int(font_.family), px, lines[i]});
@@ -349,10 +381,9 @@ void SdlCanvas::fillRect(double x1, double y1, double x2, double y2) {
   if (c.a == 0) return;
   double l = map_.px(std::min(x1, x2)), r = map_.px(std::max(x1, x2));
   double t = map_.py(std::min(y1, y2)), b = map_.py(std::max(y1, y2));
-  SDL_FRect rc{float(l), float(t), float(r - l), float(b - t)};
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRectF(r_, &rc);
+  auto vert = [&](double x, double y) { return SDL_Vertex{{float(x), float(y)}, c, {0, 0}}; };
+  SDL_Vertex q[6] = {vert(l, t), vert(r, t), vert(r, b), vert(l, t), vert(r, b), vert(l, b)};
+  add(q, 6);
 }
 
 void SdlCanvas::outlineRect(double x1, double y1, double x2, double y2, double thick) {
@@ -368,13 +399,20 @@ void SdlCanvas::outlineRect(double x1, double y1, double x2, double y2, double t
 void SdlCanvas::fillTriangles(const std::vector<Vertex>& v) {
   size_t n = v.size() / 3 * 3;
   if (n == 0) return;
-  std::vector<SDL_Vertex> sv(n);
+  batch_.reserve(batch_.size() + n);
   for (size_t i = 0; i < n; ++i)
-    sv[i] = {{float(map_.px(v[i].x)), float(map_.py(v[i].y))},
-             {v[i].c.r, v[i].c.g, v[i].c.b, v[i].c.a},
-             {0, 0}};
+    batch_.push_back({{float(map_.px(v[i].x)), float(map_.py(v[i].y))},
+                      {v[i].c.r, v[i].c.g, v[i].c.b, v[i].c.a},
+                      {0, 0}});
+}
+
+void SdlCanvas::add(const SDL_Vertex* v, size_t n) { batch_.insert(batch_.end(), v, v + n); }
+
+void SdlCanvas::flush() {
+  if (batch_.empty()) return;
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(r_, nullptr, sv.data(), int(n), nullptr, 0);
+  SDL_RenderGeometry(r_, nullptr, batch_.data(), int(batch_.size()), nullptr, 0);
+  batch_.clear();
 }
 
 void SdlCanvas::line(double x1, double y1, double x2, double y2, double thick) {
@@ -393,8 +431,7 @@ void SdlCanvas::line(double x1, double y1, double x2, double y2, double thick) {
   q[3] = q[0];
   q[4] = q[2];
   q[5] = vert(ax - nx, ay - ny);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(r_, nullptr, q, 6, nullptr, 0);
+  add(q, 6);
 }
 
 }  // namespace tz

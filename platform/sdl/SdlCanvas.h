@@ -49,6 +49,12 @@ class SdlCanvas : public Canvas {
   SDL_Texture* frameTexture(SpriteId s, int frame) const;
   int detail(SpriteId s) const;
   void endOfFrame() { texts_.endFrame(); }
+  // Without a premultiplied blend mode the painted frames are turned back to straight alpha.
+  bool premultiplied() const { return premulOk_; }
+  void unpremultiplyAll();
+  // Shapes are gathered into one geometry call; this draws what is gathered. Call it before
+  // touching the renderer directly.
+  void flush();
   TextCache& texts() { return texts_; }
 
   void drawText(double x, double y, const std::string& text, double sep = -1,
@@ -83,8 +89,11 @@ class SdlCanvas : public Canvas {
   SDL_Color drawColor() const;
   void setTextureMods(SDL_Texture* t, Color tint, double alpha, bool premultiplied);
 
+  void add(const SDL_Vertex* v, size_t n);
+
   SDL_Renderer* r_;
   FontSet& fonts_;
+  std::vector<SDL_Vertex> batch_;
   TextCache texts_;
   ViewMap map_;
   std::vector<Sprite> sprites_;
