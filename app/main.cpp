@@ -51,7 +51,7 @@ const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--record FILE]\n";
+    "              [--record FILE] [--art-sheet FILE.png]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -153,6 +153,14 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!opt.artSheet.empty()) {
+    if (!render_art_sheet(opt.artSheet, err, opt.software)) {
+      std::cerr << "tamzel: " << err << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
 
@@ -208,11 +216,11 @@ int main(int argc, char** argv) {
 
   SdlApp app;
   SdlOptions so;
+  so.software = opt.software;
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
   }
-  (void)opt.software;
   app.buildSprites(sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
   world.enterScreenNow("boot");
