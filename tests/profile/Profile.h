@@ -1,18 +1,14 @@
 #pragma once
-// The headless game with a digest service, and the verbs of the profile screens.
+// The headless game and the verbs of the profile screens.
 #include <cmath>
 #include <string>
 
-#include "platform/Md5.h"
 #include "profile/Keyboard.h"
 #include "tests/support/Scenario.h"
 
 namespace tz::test {
 
 struct ProfileScenario : Scenario {
-  OpenSslMd5 md5;
-  ProfileScenario() { world->services().md5 = &md5; }
-
   // Types on the on-screen keyboard by tapping its keys.
   void type(const std::string& letters) {
     for (char ch : letters)
