@@ -1,8 +1,24 @@
 #include "shell/Screens.h"
 
+#include "shell/Decor.h"
+#include "shell/Menu.h"
+#include "table/Marks.h"
+#include "table/controller.h"
+
 namespace tz {
 
-void populate_room0(World&) {}
-void populate_rResult(World&) {}
+void populate_room0(World& w) {
+  const ScreenDef& s = w.screen();
+  w.create<oTable>(0, 0);
+  w.create<oTurnbox>(s.width / 2, 590);
+  w.create<oDrawPlayers>(0, 0);
+  w.create<oBacktoMenu>(60, 60);
+  w.create<controller>(0, 0);
+}
+
+void populate_rResult(World& w) {
+  w.create<oBackground>(0, 0);
+  w.create<oTamzelResult>(w.screen().width / 2, w.screen().height / 2);
+}
 
 }  // namespace tz

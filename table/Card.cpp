@@ -1,0 +1,271 @@
+#include "table/Card.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/World.h"
+#include "shell/GameState.h"
+#include "table/Marks.h"
+#include "table/Seats.h"
+#include "table/controller.h"
+
+namespace tz {
+
+namespace {
+constexpr double kDeg = M_PI / 180.0;
+
+// Where a seat's cards come home to, as seen from seat 1.
+void seat_home(int seat, double W, double H, double& tx, double& ty) {
+  switch (seat) {
+    case 1:
+      tx = W / 2, ty = H - 70;
+      break;
+    case 2:
+      tx = 552, ty = H / 2;
+      break;
+    case 3:
+      tx = W / 2, ty = 70;
+      break;
+    default:
+      tx = W - 552, ty = H / 2;
+      break;
+  }
+}
+
+// 0 for the local seat, then 1, 2, 3 round the table in the order of play.
+int relative_seat(int p, double local) {
+  return ((p - int(local)) % 4 + 4) % 4;
+}
+}  // namespace
+
+const char* card_name(CardId c) {
+  static const char* names[kCards] = {
+      "card_01a", "card_02a", "card_03a", "card_04a", "card_05a", "card_06a", "card_07a",
+      "card_08a", "card_09a", "card_10a", "card_11a", "card_12a", "card_13a", "card_01b",
+      "card_02b", "card_03b", "card_04b", "card_05b", "card_06b", "card_07b", "card_08b",
+      "card_09b", "card_10b", "card_11b", "card_12b", "card_13b", "card_01c", "card_02c",
+      "card_03c", "card_04c", "card_05c", "card_06c", "card_07c", "card_08c", "card_09c",
+      "card_10c", "card_11c", "card_12c", "card_13c", "card_01d", "card_02d", "card_03d",
+      "card_04d", "card_05d", "card_06d", "card_07d", "card_08d", "card_09d", "card_10d",
+      "card_11d", "card_12d", "card_13d"};
+  return names[c];
+}
+
+Card::Card(controller* owner, CardId c, int deckPos) : card(c), pos(deckPos), owner_(owner) {}
+
+void Card::onCreate() {
+  GameState& g = gs(world());
+  const ScreenDef& s = world().screen();
+  suit = card_suit(card);
+  img = card_img(card);
+  keemat = keemat_of_img(img);
+  g.radL = 1270;
+  sprite = world().sprites().find("sCards");
+  back_ = world().sprites().find("sCardBack");
+  frame = img;
+  xx = s.width / 2;
+  yy = s.height / 2 + 1600;
+  drawX = x;
+  drawY = y;
+}
+
+void Card::layOut() {
+  selected = 0;
+  if (p < 1 || p > 4 || !owner_->inPlay(p)) return;
+  GameState& g = gs(world());
+  const auto& hand = hand_of(g, p);
+  auto it = std::find(hand.begin(), hand.end(), id());
+  if (it == hand.end()) return;
+  double i = double(it - hand.begin()), n = double(hand.size());
+  const double W = world().screen().width, H = world().screen().height;
+  switch (relative_seat(p, g.your_number)) {
+    case 0:
+      if (n <= 13) {
+        ang_diff = 3.1;
+        card_ang = 90 + 3.1 * n / 2 - 3.1 / 2;
+      } else {
+        // Past 13 cards the fan keeps its width and the cards close up.
+        card_ang = 108.6;
+        ang_diff = (108.6 - 90) * 2 / (n - 1);
+      }
+      fanAngle = card_ang - ang_diff * i;
+      x = xx + g.radL * std::cos(fanAngle * kDeg);
+      y = yy - g.radL * std::sin(fanAngle * kDeg);
+      break;
+    case 1:
+      x = 552;
+      y = H / 2 - 5 * (n / 2) + 5 * i;
+      break;
+    case 2:
+      x = W / 2 - 5 * (n / 2) + 5 * i;
+      y = 70;
+      break;
+    default:
+      x = W - 552;
+      y = H / 2 - 5 * (n / 2) + 5 * i;
+      break;
+  }
+}
+
+bool Card::flyTo(double tx, double ty) {
+  double step = 750 / world().fps();
+  if (std::hypot(tx - x, ty - y) <= step) {
+    x = tx;
+    y = ty;
+    setSpeed(0);
+    return true;
+  }
+  moveTowards(tx, ty, step);
+  return false;
+}
+
+void Card::onStep() {
+  GameState& g = gs(world());
+  const double W = world().screen().width, H = world().screen().height;
+  const double step = 750 / world().fps();
+
+  drawX += (x - drawX) * 0.1;
+  keemat = keemat_of_img(img);
+
+  // The pressed card rises; a chosen one stays up after the release until deselected.
+  if (g.on_click == id() && g.pick == 1) {
+    if (g.your_number == 1 && dead == 0) {
+      picked = 1;
+      if (p == 1) drawY += (y - 50 - drawY) * 0.1;
+    }
+  } else if ((selected == 1 && drawY > y) || selected == 0) {
+    drawY += (y - drawY) * 0.1;
+  }
+  if (y <= drawY) selected = 0;
+
+  angle = (W / 2 - x) * 0.05;
+
+  if ((pos == g.pcard && g.move == 0) || p == 0) {
+    moveTowards(W / 2, H / 2, step);
+    dead = 1;
+    p = 0;
+  }
+  // Only a card on its way to the middle stops there: a card drawn from the waste pile for
+  // seat 1 crosses the middle and must fly on.
+  if (dead == 1 && W / 2 - 70 < x && x < W / 2 + 50 && H / 2 - 40 < y && y < H / 2 + 20) {
+    setSpeed(0);
+    dead = 2;
+  }
+
+  if (dead == 1) {
+    depth = -g.cardplayed - 1000;
+  } else if (dead == 0 && p >= 1 && p <= 4) {
+    switch (relative_seat(p, g.your_number)) {
+      case 0:
+        depth = -x + 512;
+        break;
+      case 1:
+        depth = -x * y / 100;
+        break;
+      default:
+        depth = x * y / 100;
+        break;
+    }
+  }
+  if (p == kWaste) depth = x * y;
+
+  if (dead == 2) {
+    if (g.move == 2 && p >= 1 && p <= 4) {
+      double tx, ty;
+      seat_home(p, W, H, tx, ty);
+      if (flyTo(tx, ty)) dead = 0;
+    } else if (g.move == 1 || p == kWaste) {
+      depth = 0;
+      // The pile lies right of the middle on this table, so it stops on reaching the pile or
+      // its height, whichever comes first.
+      if (flyTo(760, 150) || y <= 180) {
+        setSpeed(0);
+        dead = 3;
+        p = kWaste;
+      }
+    }
+  }
+
+  if (dead == 3 && khich == 1 && p >= 1 && p <= 4) {
+    double tx, ty;
+    seat_home(p, W, H, tx, ty);
+    if (p == 3) ty = 30;
+    if (flyTo(tx, ty)) dead = khich = 0;
+  }
+
+  // While seat 1 follows, the cards of the led suit stand out of the fan.
+  if (g.your_number == 1 && g.turnPlayer == 1 && p == 1 && g.pick == 1 && suit == g.suit &&
+      owner_->inPlay(1)) {
+    x = xx + (g.radL + 20) * std::cos(fanAngle * kDeg);
+    y = yy - (g.radL + 20) * std::sin(fanAngle * kDeg);
+  }
+
+  prev_p = current_p;
+  current_p = p;
+}
+
+void Card::onTimer(int n) {
+  if (n == 0) {
+    layOut();
+  } else if (n == 1) {
+    for (oWrong* w : world().all<oWrong>())
+      if (std::abs(w->x - x) < 50 + 40 && std::abs(w->y - y) < 70 + 40) {
+        selected = 0;
+        break;
+      }
+  }
+}
+
+void Card::onDraw(Canvas& c) {
+  GameState& g = gs(world());
+  const double W = world().screen().width, H = world().screen().height;
+  const SpriteId back = back_;
+  if (p >= 1 && p <= 4) {
+    switch (relative_seat(p, g.your_number)) {
+      case 0:
+        break;
+      case 1:
+        c.drawSprite(back, 0, x, y, 1, 1, H / 2 - (y + 80) * 0.3);
+        return;
+      case 2:
+        c.drawSprite(back, 0, x, y, 1, 1, 180 + x * 0.3 - W / 2);
+        return;
+      default:
+        c.drawSprite(back, 0, x, y, 1, 1, H / 2 + (y - 144) * 0.3 - 45);
+        return;
+    }
+  } else if (p == kWaste) {
+    c.drawSprite(back, 0, x, y + 32, 0.7, 0.7, 90);
+    return;
+  }
+  c.drawSprite(sprite, img, drawX, drawY, 1, 1, angle);
+}
+
+void Card::onHold() {
+  World& w = world();
+  if (w.frontmostAt<Card>(w.mouseX(), w.mouseY()) != this) return;
+  GameState& g = gs(w);
+  bool mine = (g.your_number == 1 && p == 1) || (g.your_number == 2 && p == 2);
+  if (!mine || g.pick != 1 || y <= 530) return;
+  g.on_click = g.yid = id();
+  picked = 1;
+  for (Card* other : owner_->cards()) other->selected = 0;
+  selected = 1;
+}
+
+void Card::onLeave() {
+  gs(world()).on_click = 0;
+  picked = 0;
+  selected = 0;
+}
+
+void Card::onRelease() {
+  GameState& g = gs(world());
+  if (g.your_number == 1 && g.on_click == id() && p == 1 && picked == 1) {
+    owner_->setTimer(10, 1);
+    g.on_click = 0;
+  }
+  setTimer(1, 15);
+}
+
+}  // namespace tz

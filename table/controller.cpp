@@ -1,0 +1,698 @@
+#include "table/controller.h"
+
+#include <algorithm>
+
+#include "engine/Input.h"
+#include "table/DealRecord.h"
+#include "table/Marks.h"
+#include "table/Seats.h"
+
+namespace tz {
+
+const std::string& player_name(const GameState& g, int seat) {
+  switch (seat) {
+    case 1:
+      return g.n1;
+    case 2:
+      return g.n2;
+    case 3:
+      return g.n3;
+    default:
+      return g.n4;
+  }
+}
+
+// --- the deal ---
+
+void controller::onCreate() {
+  GameState& g = gs(world());
+  recorder_ = world().lent<DealRecorder>();
+  startFrame_ = world().frameNo();
+  g.pile1.clear();
+  g.pile2.clear();
+  g.pile3.clear();
+  g.pile4.clear();
+  g.pile_f.clear();
+
+  // Counted as played and lost from the first frame; getting away takes the loss back.
+  g.gamesplayed += 1;
+  g.becametamzel += 1;
+  writeRecords(false);
+
+  g.rounds = 0;
+  g.cardplayed = 1;
+  g.max_turns = 4;
+  g.turn = 2;
+  g.p1 = g.p2 = g.p3 = g.p4 = 0;
+  g.thola = 0;
+  g.pick = 0;
+  g.your_turn = 0;
+  g.move = 0;
+  g.on_click = 0;
+  g.i = 0;
+  g.suit = 4;
+  g.pcard = -1;
+  g.tamzel = "You";
+  al = 60;
+  d = 50;
+  k = 0;
+  t1 = t2 = t3 = t4 = 0;
+  for (int s = 1; s <= 4; ++s)
+    for (int* v : voids(s)) *v = 0;
+  thola_suit = thola_milda = 0;
+
+  world().random().reseed();
+  std::vector<CardId> deck(kCards);
+  for (int c = 0; c < kCards; ++c) deck[size_t(c)] = CardId(c);
+
+  if (g.your_number != 1) {
+    // Joining a shared deal: the hands come from the host's seat map.
+    g.deck.clear();
+    setTimer(0, 1);
+    return;
+  }
+
+  for (int n = 0; n < 3; ++n) world().random().shuffle(deck);
+  for (int s = 1; s <= 4; ++s)
+    for (int i = 0; i < 13; ++i) {
+      int q = (s - 1) * 13 + i;
+      Card* c = makeCard(deck[size_t(q)], q, s, i, 13);
+      hand_of(g, s).push_back(c->id());
+    }
+  g.deck.clear();
+  for (Card* c : cards_) g.deck.push_back(c->id());
+  g.obj_1 = g.obj_h = card(card_01d)->id();
+  recordDeal("shuffle");
+
+  if (!g.multiplayer_mod) {
+    // The ace of spades opens the deal for whoever holds it.
+    int q = card(card_01d)->pos;
+    int s = q / 13 + 1;
+    auto& hand = hand_of(g, s);
+    hand.erase(hand.begin() + (q - 13 * (s - 1)));
+    value_field(g, s) = 14;
+    g.pcard = q;
+    if (recorder_) {
+      DealEvent e;
+      e.kind = DealEvent::Play;
+      e.frame = frames();
+      e.seat = s;
+      e.cards = {card_01d};
+      e.place = 1;
+      e.how = "lead";
+      recorder_->record(e);
+    }
+    startTurn(s % 4 + 1, 50);
+    for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
+    requestLayout();
+  }
+}
+
+Card* controller::makeCard(CardId c, int pos, int seat, int i, int n) {
+  const double W = world().screen().width, H = world().screen().height;
+  double x = 0, y = 0;
+  switch (seat) {
+    case 1:
+      x = W / 2 - d * (n - 1) / 2.0 + d * i, y = H - 80;
+      break;
+    case 2:
+      x = 552, y = H / 2 - 5 * (n / 2.0) + 5 * i;
+      break;
+    case 3:
+      x = W / 2 - 5 * (n / 2.0) + 5 * i, y = 70;
+      break;
+    default:
+      x = W - 552, y = H / 2 - 5 * (n / 2.0) + 5 * i;
+      break;
+  }
+  Card* e = world().create<Card>(x, y, this, c, pos);
+  e->p = seat;
+  if (cards_.empty()) firstId_ = e->id();
+  cards_.push_back(e);
+  byCard_[c] = e;
+  size_t slot = size_t(e->id() - firstId_);
+  if (byId_.size() <= slot) byId_.resize(slot + 1, nullptr);
+  byId_[slot] = e;
+  return e;
+}
+
+void controller::dealFromMap() {
+  GameState& g = gs(world());
+  if (g.MyMap.empty()) {
+    setTimer(0, 30);
+    return;
+  }
+  std::vector<CardId> hands[5];
+  for (int i = 0; i < kCards && i < int(g.MyMap.size()); ++i) {
+    int s = g.MyMap[size_t(i)] - '0';
+    if (s >= 1 && s <= 4) hands[s].push_back(CardId(i));
+  }
+  g.pcard = -1;
+  g.deck.clear();
+  for (int s = 1; s <= 4; ++s) {
+    int n = int(hands[s].size());
+    for (int i = 0; i < n; ++i) {
+      Card* c = makeCard(hands[s][size_t(i)], int(hands[s][size_t(i)]), s, i, n);
+      hand_of(g, s).push_back(c->id());
+    }
+  }
+  for (Card* c : cards_) g.deck.push_back(c->id());
+  recordDeal("map");
+  for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
+  requestLayout();
+}
+
+void controller::recordDeal(const char* how) {
+  if (!recorder_) return;
+  DealEvent e;
+  e.kind = DealEvent::Deal;
+  e.frame = frames();
+  e.how = how;
+  for (int s = 1; s <= 4; ++s) e.hands[size_t(s - 1)] = handCards(s);
+  recorder_->record(e);
+}
+
+void controller::writeRecords(bool all) {
+  GameState& g = gs(world());
+  IniStore& ini = *world().services().ini;
+  ini.open("records.ini");
+  ini.writeReal("Records", "gplayed", g.gamesplayed);
+  if (all) ini.writeReal("Records", "gotaway", g.gotaway);
+  ini.writeReal("Records", "tamziself", g.becametamzel);
+  if (all) {
+    ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
+    ini.writeReal("Records", "tholataken", g.tholatakenTotal);
+    ini.writeReal("Records", "scores", g.score);
+  }
+  ini.close();
+}
+
+// --- cards and hands ---
+
+Card* controller::card(EntityId id) const {
+  if (id < firstId_ || id - firstId_ >= byId_.size()) return nullptr;
+  return byId_[size_t(id - firstId_)];
+}
+
+std::vector<CardId> controller::handCards(int seat) const {
+  std::vector<CardId> out;
+  for (EntityId id : hand_of(gs(world()), seat))
+    if (Card* c = card(id)) out.push_back(c->card);
+  return out;
+}
+
+void controller::sortHand(int seat, bool ascending) {
+  auto& hand = hand_of(gs(world()), seat);
+  std::sort(hand.begin(), hand.end(), [&](EntityId a, EntityId b) {
+    int ka = card(a)->order(), kb = card(b)->order();
+    return ascending ? ka < kb : ka > kb;
+  });
+}
+
+void controller::requestLayout() {
+  for (Card* c : cards_) c->setTimer(0, 1);
+}
+
+std::array<int*, 3> controller::voids(int seat) {
+  switch (seat) {
+    case 1:
+      return {&tp11, &tp12, &tp13};
+    case 2:
+      return {&tp21, &tp22, &tp23};
+    case 3:
+      return {&tp31, &tp32, &tp33};
+    default:
+      return {&tp41, &tp42, &tp43};
+  }
+}
+
+int& controller::t(int seat) {
+  switch (seat) {
+    case 1:
+      return t1;
+    case 2:
+      return t2;
+    case 3:
+      return t3;
+    default:
+      return t4;
+  }
+}
+
+void controller::recordVoid(int seat, int L) {
+  auto v = voids(seat);
+  if (*v[0] == 0)
+    *v[0] = L;
+  else if (*v[1] == 0 && L != *v[0])
+    *v[1] = L;
+  else if (*v[2] == 0 && L != *v[0] && L != *v[1])
+    *v[2] = L;
+}
+
+bool controller::avoided(int m, int suit) {
+  for (int* v : voids(m))
+    if (*v == suit) return true;
+  return suit == thola_milda;
+}
+
+int controller::holderOfHighest() const {
+  GameState& g = gs(world());
+  for (int s = 1; s <= 4; ++s)
+    if (value_field(g, s) == double(g.obj_h)) return s;
+  return 0;
+}
+
+void controller::refreshTurnbox() {
+  if (oTurnbox* b = world().find<oTurnbox>()) b->setTimer(0, 1);
+}
+
+void controller::startTurn(int seat, int frames) {
+  setTimer(seat, frames);
+}
+
+// --- playing a card ---
+
+namespace {
+void take_out(std::vector<EntityId>& hand, EntityId id) {
+  auto it = std::find(hand.begin(), hand.end(), id);
+  if (it != hand.end()) hand.erase(it);
+}
+}  // namespace
+
+void controller::playLead(int s, Card* c) {
+  GameState& g = gs(world());
+  take_out(hand_of(g, s), c->id());
+  g.suit = c->suit;
+  g.pcard = c->pos;
+  g.cardplayed = 1;
+  value_field(g, s) = c->keemat;
+  g.obj_1 = c->id();
+  g.thola = 0;
+  g.i = 0;
+  g.turn = 2;
+  if (recorder_) {
+    DealEvent e;
+    e.kind = DealEvent::Play;
+    e.frame = frames();
+    e.seat = s;
+    e.cards = {c->card};
+    e.round = int(g.rounds);
+    e.place = 1;
+    e.how = "lead";
+    recorder_->record(e);
+  }
+  startTurn(next_active_seat(world(), s), al);
+}
+
+void controller::playFollow(int s, Card* c) {
+  GameState& g = gs(world());
+  int t = int(g.turn);
+  take_out(hand_of(g, s), c->id());
+  g.pcard = c->pos;
+  g.cardplayed += 1;
+  value_field(g, s) = c->keemat;
+  played_at(g, t) = c->id();
+  g.i = 0;
+  g.thola = 0;
+  g.turn += 1;
+  if (recorder_) {
+    DealEvent e;
+    e.kind = DealEvent::Play;
+    e.frame = frames();
+    e.seat = s;
+    e.cards = {c->card};
+    e.round = int(g.rounds);
+    e.place = t;
+    e.how = "follow";
+    recorder_->record(e);
+  }
+  afterPlay(s);
+}
+
+void controller::afterPlay(int s) {
+  GameState& g = gs(world());
+  if (g.turn > g.max_turns)
+    setTimer(5, al);
+  else
+    startTurn(next_active_seat(world(), s), al);
+}
+
+void controller::playOffSuit(int s, Card* c) {
+  GameState& g = gs(world());
+  int t = int(g.turn);
+  recordVoid(s, int(g.suit));
+  thola_suit = c->suit;
+  thola_milda = int(g.suit);
+  take_out(hand_of(g, s), c->id());
+  g.pcard = c->pos;
+  g.cardplayed += 1;
+  g.i = 0;
+  bool first = g.rounds == 0;
+  played_at(g, t) = c->id();
+  if (s == 1) g.thisDealTholaGiven += 1;
+  if (recorder_) {
+    DealEvent e;
+    e.kind = DealEvent::Play;
+    e.frame = frames();
+    e.seat = s;
+    e.cards = {c->card};
+    e.round = int(g.rounds);
+    e.place = t;
+    e.how = first ? "off" : "thola";
+    recorder_->record(e);
+  }
+  if (first) {
+    // The first round has no thola: the card counts by its rank and the round goes on.
+    value_field(g, s) = c->keemat;
+    g.thola = 0;
+    g.turn += 1;
+    afterPlay(s);
+  } else {
+    value_field(g, s) = 0;
+    g.thola = t;
+    setTimer(5, al);
+  }
+}
+
+// --- the chain ---
+
+void controller::onTimer(int n) {
+  switch (n) {
+    case 0:
+      dealFromMap();
+      break;
+    case 1:
+      localTurn();
+      break;
+    case 2:
+    case 3:
+    case 4:
+      computerTurn(n);
+      break;
+    case 5:
+      closeRound();
+      break;
+    case 6:
+      endDeal();
+      break;
+    case 7:
+      requestLayout();
+      setTimer(9, 30);
+      break;
+    case 8:
+      drawFromWaste();
+      break;
+    case 9:
+      openRound();
+      break;
+    case 10:
+      checkChosen();
+      break;
+    case 11:
+      playChosenOffSuit();
+      break;
+    default:
+      break;
+  }
+}
+
+void controller::computerTurn(int N) {
+  GameState& g = gs(world());
+  g.turnPlayer = N;
+  refreshTurnbox();
+  g.move = 0;
+  if (N == 2) g.pick = 0;
+  auto& hand = hand_of(g, N);
+
+  if (g.turn > 1) {
+    // One card a frame, from the highest down, until one follows suit.
+    sortHand(N, false);
+    if (hand.empty()) return;
+    size_t i = size_t(g.i);
+    if (i < hand.size() && card(hand[i])->suit == g.suit) {
+      playFollow(N, card(hand[i]));
+      return;
+    }
+    g.i += 1;
+    if (size_t(g.i) < hand.size()) {
+      setTimer(N, 1);
+      return;
+    }
+    // No card of the led suit: its highest card in card order goes (playOffSuit notes the void).
+    playOffSuit(N, card(hand[0]));
+    return;
+  }
+
+  bool alone = true;
+  for (int s = 1; s <= 4; ++s)
+    if (s != N && inPlay(s)) alone = false;
+  if (alone) {
+    setTimer(6, 20);
+    return;
+  }
+  // Five frames a card, looking for a suit the next seat is not known to lack.
+  int M = next_active_seat(world(), N);
+  int& counter = t(M);
+  if (size_t(counter) < hand.size()) {
+    Card* cand = card(hand[size_t(counter)]);
+    if (!avoided(M, cand->suit)) {
+      counter = 0;
+      playLead(N, cand);
+    } else {
+      counter += 1;
+      setTimer(N, 5);
+    }
+    return;
+  }
+  world().random().shuffle(hand);
+  counter = 0;
+  playLead(N, card(hand[0]));
+}
+
+void controller::closeRound() {
+  GameState& g = gs(world());
+  g.move = g.thola == 0 ? 1 : 2;
+  g.turn = 6;
+  g.obj_h = EntityId(std::max({g.p1, g.p2, g.p3, g.p4}));
+  g.pcard = -1;
+  const int count = int(g.cardplayed);
+  std::vector<CardId> played;
+  for (int place = 1; place <= count; ++place)
+    if (Card* c = card(played_at(g, place))) played.push_back(c->card);
+
+  if (g.move == 1) {
+    for (int place = 1; place <= count; ++place) {
+      EntityId id = played_at(g, place);
+      g.pile_f.push_back(id);
+      card(id)->p = kWaste;
+    }
+    if (!inPlay(kWaste)) world().create<SeatMarker>(0, 0, kWaste, this);
+    if (inPlay(1)) sortHand(1, true);
+    for (int s = 2; s <= 4; ++s)
+      if (inPlay(s)) world().random().shuffle(hand_of(g, s));
+    if (recorder_) {
+      DealEvent e;
+      e.kind = DealEvent::Waste;
+      e.frame = frames();
+      e.round = int(g.rounds);
+      e.cards = played;
+      recorder_->record(e);
+    }
+  } else {
+    world().create<othola>(1262, 260);
+    int taker = holderOfHighest();
+    for (int place = 1; place <= count; ++place) {
+      EntityId id = played_at(g, place);
+      hand_of(g, taker).push_back(id);
+      card(id)->p = taker;
+    }
+    if (taker == 1) g.thisDealTholaTaken += 1;
+    sortHand(taker, true);
+    // It holds the thola's card now, so it no longer lacks that suit.
+    for (int* v : voids(taker))
+      if (*v == thola_suit) *v = 0;
+    if (recorder_) {
+      DealEvent e;
+      e.kind = DealEvent::Pickup;
+      e.frame = frames();
+      e.round = int(g.rounds);
+      e.seat = taker;
+      e.cards = played;
+      recorder_->record(e);
+    }
+  }
+
+  int leader = holderOfHighest();
+  if (!hand_of(g, leader).empty())
+    setTimer(7, 50);
+  else
+    setTimer(8, 30);
+}
+
+void controller::drawFromWaste() {
+  GameState& g = gs(world());
+  Random& r = world().random();
+  r.reseed();
+  r.shuffle(g.pile_f);
+  r.shuffle(g.pile_f);
+  g.obj_5 = g.pile_f.front();
+  Card* c = card(g.obj_5);
+  c->khich = 1;
+  c->dead = 3;
+  int s = holderOfHighest();
+  hand_of(g, s).push_back(g.obj_5);
+  c->p = s;
+  g.pile_f.erase(g.pile_f.begin());
+  if (recorder_) {
+    DealEvent e;
+    e.kind = DealEvent::Draw;
+    e.frame = frames();
+    e.seat = s;
+    e.round = int(g.rounds);
+    e.cards = {c->card};
+    recorder_->record(e);
+  }
+  setTimer(7, 60);
+}
+
+void controller::openRound() {
+  GameState& g = gs(world());
+  for (othola* m : world().all<othola>()) m->remove();
+  auto away = [&](int s) {
+    if (!recorder_) return;
+    DealEvent e;
+    e.kind = DealEvent::Away;
+    e.frame = frames();
+    e.seat = s;
+    e.round = int(g.rounds);
+    recorder_->record(e);
+  };
+
+  if (inPlay(1) && g.pile1.empty()) {
+    markers_[1]->remove();
+    g.becametamzel -= 1;
+    g.gotaway += 1;
+    writeRecords(true);
+    away(1);
+  }
+  for (int s = 2; s <= 4; ++s) {
+    if (!inPlay(s) || !hand_of(g, s).empty()) continue;
+    markers_[size_t(s)]->remove();
+    away(s);
+    if (inPlay(1)) std::erase(g.otherPlaying, player_name(g, s));
+  }
+  if (inPlay(kWaste) && g.pile_f.empty()) markers_[kWaste]->remove();
+
+  g.turn = 1;
+  g.rounds += 1;
+  int leader = holderOfHighest();
+  g.p1 = g.p2 = g.p3 = g.p4 = 0;
+  startTurn(leader, 30);
+  if (leader == 1) g.suit = 0;
+}
+
+void controller::endDeal() {
+  GameState& g = gs(world());
+  int loser = 0;
+  for (int s = 1; s <= 4; ++s)
+    if (inPlay(s)) loser = s;
+  if (inPlay(1))
+    g.tamzel = "YOU#are#TAMZEL";
+  else if (loser)
+    g.tamzel = player_name(g, loser) + "#is#TAMZEL";
+  if (recorder_) {
+    DealEvent e;
+    e.kind = DealEvent::End;
+    e.frame = frames();
+    e.seat = inPlay(1) ? 1 : loser;
+    e.round = int(g.rounds);
+    e.tamzel = g.tamzel;
+    recorder_->record(e);
+  }
+  world().gotoScreen("rResult");
+}
+
+// --- the local player ---
+
+void controller::localTurn() {
+  GameState& g = gs(world());
+  if (!inPlay(2) && !inPlay(3) && !inPlay(4)) {
+    setTimer(6, 1);
+  } else {
+    g.turnPlayer = 1;
+    refreshTurnbox();
+  }
+  g.pick = 1;
+  g.your_turn = 1;
+}
+
+void controller::onGlobalRelease() {
+  GameState& g = gs(world());
+  if (g.your_turn == 1 && g.pick < 3) g.pick = 1;
+}
+
+void controller::checkChosen() {
+  GameState& g = gs(world());
+  g.move = 0;
+  for (Card* c : cards_) c->picked = 0;
+  Card* chosen = card(g.yid);
+  if (!chosen) return;
+  auto& hand = g.pile1;
+
+  if (g.turn > 1) {
+    if (chosen->suit == g.suit) {
+      size_t i = size_t(g.i);
+      if (i < hand.size() && hand[i] == g.yid) {
+        g.your_turn = 0;
+        g.pick = 0;
+        playFollow(1, chosen);
+      } else if (i < hand.size()) {
+        g.i += 1;
+        setTimer(10, 1);
+      }
+      return;
+    }
+    bool holdsLed = std::any_of(hand.begin(), hand.end(),
+                                [&](EntityId id) { return card(id)->suit == g.suit; });
+    if (holdsLed) {
+      world().create<oWrong>(world().mouseX(), world().mouseY());
+      g.pcard = -1;
+      setTimer(1, 1);
+    } else {
+      g.pick = 0;
+      setTimer(11, 1);
+    }
+    return;
+  }
+
+  if (!inPlay(2) && !inPlay(3) && !inPlay(4)) {
+    setTimer(6, 20);
+    return;
+  }
+  if (std::find(hand.begin(), hand.end(), g.yid) == hand.end()) return;
+  g.your_turn = 0;
+  g.pick = 0;
+  k = 0;
+  playLead(1, chosen);
+}
+
+void controller::playChosenOffSuit() {
+  GameState& g = gs(world());
+  auto& hand = g.pile1;
+  if (size_t(k) < hand.size() && hand[size_t(k)] == g.yid) {
+    g.your_turn = 0;
+    g.pick = 0;
+    k = 0;
+    playOffSuit(1, card(g.yid));
+    return;
+  }
+  k += 1;
+  if (size_t(k) < hand.size()) setTimer(11, 1);
+}
+
+void controller::onKeyPress(int key) {
+  if (key == key::Enter) world().showMessage("pause");
+  if (key == key::Space) world().restart();
+}
+
+}  // namespace tz

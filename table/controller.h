@@ -1,0 +1,92 @@
+#pragma once
+#include <array>
+#include <vector>
+
+#include "engine/World.h"
+#include "shell/GameState.h"
+#include "table/Card.h"
+
+namespace tz {
+
+class DealRecorder;
+class SeatMarker;
+
+// The card table's one controller: it deals, and runs the deal as a chain of its timers.
+//  0 deal from a seat map          5 close the round          9 remove the seats that got away,
+//  1 the local player's turn       6 end of the deal            open the next round
+//  2..4 the computer seats' turns  7 lay out, then timer 9   10, 11 check and play the local
+//                                  8 the leader draws           player's chosen card
+class controller : public Entity {
+ public:
+  TZ_ENTITY(controller)
+  void onCreate() override;
+  void onTimer(int n) override;
+  void onGlobalRelease() override;
+  void onKeyPress(int k) override;
+  void onDraw(Canvas&) override {}
+
+  // --- cards ---
+  Card* card(EntityId id) const;
+  Card* card(CardId c) const { return byCard_[c]; }
+  const std::vector<Card*>& cards() const { return cards_; }
+  // The hand of a seat as card identities, in hand order.
+  std::vector<CardId> handCards(int seat) const;
+  void sortHand(int seat, bool ascending);
+  bool inPlay(int seat) const { return markers_[size_t(seat)] != nullptr; }
+  // Every card lays its hand out on the next frame.
+  void requestLayout();
+
+  // --- playing a card (seat s plays c at place `turn`) ---
+  void playLead(int s, Card* c);
+  void playFollow(int s, Card* c);
+  void playOffSuit(int s, Card* c);
+
+  // --- void-suit memory and lead counters ---
+  std::array<int*, 3> voids(int seat);
+  int& t(int seat);
+  void recordVoid(int seat, int ledSuit);
+  // The suit a leader avoids when seat m plays next.
+  bool avoided(int m, int suit);
+
+  int frames() const { return int(world().frameNo() - startFrame_); }
+  DealRecorder* recorder() const { return recorder_; }
+
+  int al = 60, d = 50, k = 0;
+  int t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+  int tp11 = 0, tp12 = 0, tp13 = 0, tp21 = 0, tp22 = 0, tp23 = 0;
+  int tp31 = 0, tp32 = 0, tp33 = 0, tp41 = 0, tp42 = 0, tp43 = 0;
+  int thola_suit = 0, thola_milda = 0;
+
+ private:
+  friend class SeatMarker;
+  friend class Card;
+  Card* makeCard(CardId c, int pos, int seat, int i, int n);
+  void dealFromMap();
+  void startTurn(int seat, int frames);
+  void afterPlay(int s);
+  void computerTurn(int n);
+  void localTurn();
+  void checkChosen();
+  void playChosenOffSuit();
+  void closeRound();
+  void drawFromWaste();
+  void openRound();
+  void endDeal();
+  int holderOfHighest() const;
+  void refreshTurnbox();
+  void writeRecords(bool all);
+  void recordDeal(const char* how);
+
+  std::vector<Card*> cards_;
+  std::array<Card*, kCards> byCard_{};
+  EntityId firstId_ = 0;
+  std::vector<Card*> byId_;
+  std::array<SeatMarker*, 6> markers_{};
+  DealRecorder* recorder_ = nullptr;
+  uint64_t startFrame_ = 0;
+};
+
+// Names of seat N's player (n1 .. n4).
+const std::string& player_name(const GameState& g, int seat);
+
+}  // namespace tz
