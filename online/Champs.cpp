@@ -150,7 +150,7 @@ void oBeAChamp::onStep() {
 void oBeAChamp::onDraw(Canvas& c) {
   const std::string& s = world().screenName();
   draw_sprite_3partH(c, world().sprites(), sprite, 0, x, y, 360);
-  const char* title = s == "rTodayRoom"    ? "Be Today's Champ"
+  const char* title = s == "rTodayRoom"     ? "Be Today's Champ"
                       : s == "rFriendsRoom" ? "Beat Your Friends"
                                             : "Be A World Champ";
   DRAW_30(c);
@@ -171,7 +171,9 @@ void oChampsButton::onCreate() {
   txt = "World";
 }
 
-void oChampsButton::onClick() { world().gotoScreen("rChampsRoom"); }
+void oChampsButton::onClick() {
+  world().gotoScreen("rChampsRoom");
+}
 
 void oCharacterChamps::onCreate() {
   num = world().count<oCharacterChamps>();

@@ -1,3 +1,5 @@
+#include "shell/Screens.h"
+
 #include "online/Champs.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
@@ -5,7 +7,6 @@
 #include "shell/Decor.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
-#include "shell/Screens.h"
 
 namespace tz {
 
@@ -19,15 +20,17 @@ static void list_screen(World& w) {
   w.create<oBoardScore>(g.xx, H / 2);
   w.create<oEnergyBar>(0, 0);
   w.create<oPlayChamp>(g.xx, g.yy + 236);
-  w.create<oBacktoMenu>(g.xx - 420, g.yy + 240);
+  w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
 }
 
-void populate_rChampsRoom(World& w) { list_screen(w); }
+void populate_rChampsRoom(World& w) {
+  list_screen(w);
+}
 
 void populate_rTodayRoom(World& w) {
   list_screen(w);
   GameState& g = gs(w);
-  w.create<oChampsButton>(g.xx + 420, g.yy + 240);
+  w.create<oChampsButton>(g.xx + 330, g.yy + 240);
 }
 
 }  // namespace tz

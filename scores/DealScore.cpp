@@ -16,8 +16,12 @@ void oBoardScore::onCreate() {
   if (g.banner_h2 <= dy) g.yy = H / 2;
 }
 
-void oBoardScore::onStep() { y = gs(world()).yy; }
-void oBoardScore::onEndStep() { y = gs(world()).yy; }
+void oBoardScore::onStep() {
+  y = gs(world()).yy;
+}
+void oBoardScore::onEndStep() {
+  y = gs(world()).yy;
+}
 
 void oThisDeal::onCreate() {
   GameState& g = gs(world());

@@ -267,7 +267,9 @@ void oBoard_Reward::onStep() {
   }
 }
 
-void oBoard_Reward::onTimer(int) { gs(world()).pause1 = false; }
+void oBoard_Reward::onTimer(int) {
+  gs(world()).pause1 = false;
+}
 
 void oBoard_Reward::onDraw(Canvas& c) {
   if (y <= 0) return;
@@ -279,18 +281,23 @@ void oBoard_Reward::onDraw(Canvas& c) {
                     g.energy >= 20 ? std::string("Need More Energy?")
                                    : "You Need " + fmt_number(g.energyrequired) + " Energy!",
                     col::orange, col::black, 1);
+  // The strip is shaded down so the white offer reads on it.
   SpriteId strip = world().sprites().find("s240x100");
-  c.drawSpritePart(strip, 0, 0, 0, 50, 100, x - 300, y - 10);
-  c.drawSpritePart(strip, 0, 50, 0, 100, 100, x - 250, y - 10, 5, 1);
-  c.drawSpritePart(strip, 0, 190, 0, 50, 100, x + 250, y - 10);
+  const Color shade = Color::hex(0x8A6CC0);
+  c.drawSpritePart(strip, 0, 0, 0, 50, 100, x - 300, y - 10, 1, 1, shade);
+  c.drawSpritePart(strip, 0, 50, 0, 100, 100, x - 250, y - 10, 5, 1, shade);
+  c.drawSpritePart(strip, 0, 190, 0, 50, 100, x + 250, y - 10, 1, 1, shade);
   if (g.energy < 100) {
     DRAW_26(c);
     draw_text_outline(c, x, y + 20, "Watch a video", col::white, col::black, 1);
     draw_text_outline(c, x, y + 60, "Get +25 Energy!", col::white, col::black, 1);
     DRAW_40(c);
     draw_text_outline(c, x - 230, y + 40, "+25", col::white, col::black, 1);
-    c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x + 12, y - 55);
     c.setFont(fonts::Arial26);
+    // The icon sits in the gap the spaces leave after "+1", whatever the font's widths.
+    double gap = c.textWidth("    Free in "), after = c.textWidth("Free in ");
+    c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x + 160 - (gap + after) / 2, y - 55, 0.7,
+                 0.7);
     c.setColor(Color::hex(0xFFF0BE));
     c.setHAlign(HAlign::Right);
     c.drawText(x + 160, y - 55, "You will get +1    Free in ");
@@ -394,6 +401,8 @@ void oEnergySign::onStep() {
   DrawY += (ty - DrawY) / 5;
 }
 
-void oEnergySign::onDraw(Canvas& c) { c.drawSprite(sprite, 0, DrawX, DrawY); }
+void oEnergySign::onDraw(Canvas& c) {
+  c.drawSprite(sprite, 0, DrawX, DrawY);
+}
 
 }  // namespace tz

@@ -67,8 +67,8 @@ void oFinalScoreBoard::onDraw(Canvas& c) {
   const struct {
     const char* label;
     double value;
-  } rows[] = {{"Games Played", g.gamesplayed}, {"Got Away", g.gotaway},
-              {"Tamzel", g.becametamzel},      {"Tholas Given", g.tholagiven},
+  } rows[] = {{"Games Played", g.gamesplayed},   {"Got Away", g.gotaway},
+              {"Tamzel", g.becametamzel},        {"Tholas Given", g.tholagiven},
               {"Tholas Received", g.tholataken}, {"Total Score", g.score}};
   double ry = 300;
   for (auto& r : rows) {

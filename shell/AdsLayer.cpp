@@ -56,7 +56,9 @@ void ads_int_load::onTimer(int) {
   if (a && !a->interstitialLoaded()) a->interstitialLoad(gs(world()).settings.interstitialId);
 }
 
-void ads_int_show::onCreate() { setTimer(0, 30); }
+void ads_int_show::onCreate() {
+  setTimer(0, 30);
+}
 
 void ads_int_show::onTimer(int) {
   Ads* a = chosen_ads(world());

@@ -131,9 +131,8 @@ void oEff_02::onCreate() {
 }
 
 void oEff_02::onTimer(int) {
-  static const Color colours[5] = {Color::hex(0xFF0000), Color::hex(0xFF80C0),
-                                   Color::hex(0xFFFF00), Color::hex(0x80FFFF),
-                                   Color::hex(0x80FF00)};
+  static const Color colours[5] = {Color::hex(0xFF0000), Color::hex(0xFF80C0), Color::hex(0xFFFF00),
+                                   Color::hex(0x80FFFF), Color::hex(0x80FF00)};
   int k = stepNo % 6;
   if (k < 5) {
     world().effect(EffectKind::Flare, x, y, EffectSize::Medium, colours[k], false);
@@ -155,14 +154,16 @@ void oEff_star::onCreate() {
 }
 
 void oEff_star::onTimer(int) {
-  static const Color colours[4] = {Color::hex(0x80FF00), Color::hex(0xFF80C0),
-                                   Color::hex(0xFFFF00), Color::hex(0x80FFFF)};
+  static const Color colours[4] = {Color::hex(0x80FF00), Color::hex(0xFF80C0), Color::hex(0xFFFF00),
+                                   Color::hex(0x80FFFF)};
   world().effect(EffectKind::Flare, x, y, EffectSize::Small, colours[stepNo % 4], true);
   ++stepNo;
   setTimer(0, 3);
 }
 
-void logo::onCreate() { sprite = world().sprites().find("sLogo"); }
+void logo::onCreate() {
+  sprite = world().sprites().find("sLogo");
+}
 
 void logo::onRelease() {
   if (devMode) return;

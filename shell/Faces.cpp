@@ -10,8 +10,8 @@ double computer_face(const std::string& name) {
   static const struct {
     const char* name;
     double face;
-  } table[] = {{"POPY", 50},  {"BABBU", 30}, {"BALLU", 17}, {"SANTA", 31},  {"BANTA", 40},
-               {"TEJA", 46},  {"KARMA", 91}, {"BHOLA", 100}, {"BIKAR", 102}};
+  } table[] = {{"POPY", 50}, {"BABBU", 30}, {"BALLU", 17},  {"SANTA", 31}, {"BANTA", 40},
+               {"TEJA", 46}, {"KARMA", 91}, {"BHOLA", 100}, {"BIKAR", 102}};
   for (auto& t : table)
     if (name == t.name) return t.face;
   return -1;
@@ -19,9 +19,12 @@ double computer_face(const std::string& name) {
 
 double seat_default_face(int seat) {
   switch (seat) {
-    case 2: return 92;
-    case 3: return 68;
-    case 4: return 107;
+    case 2:
+      return 92;
+    case 3:
+      return 68;
+    case 4:
+      return 107;
   }
   return -1;
 }
@@ -58,6 +61,8 @@ void SeatFace::onCreate() {
   if (face < 0) face = seat_default_face(seat);
 }
 
-void SeatFace::onDraw(Canvas& c) { draw_face(c, world(), face, x, y, xscale); }
+void SeatFace::onDraw(Canvas& c) {
+  draw_face(c, world(), face, x, y, xscale);
+}
 
 }  // namespace tz

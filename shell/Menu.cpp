@@ -58,8 +58,9 @@ void oButton_play::onTimer(int n) {
       setTimer(1, 15);
     }
   } else if (n == 1) {
+    // It sets its own depth in front of everything: a modal overlay must cover the bar too.
     const ScreenDef& s = world().screen();
-    world().create<oLetsPlay>(s.width / 2, s.height / 2)->depth = depth - 1;
+    world().create<oLetsPlay>(s.width / 2, s.height / 2);
   }
 }
 
@@ -107,8 +108,7 @@ void oLetsPlay::onDraw(Canvas& c) {
     double px = x + (k - 1) * 200;
     c.drawSprite(plate, 1, px, y + 80);
     DRAW_18(c);
-    c.setColor(col::cyan);
-    c.drawText(px, y + 80, *names[k]);
+    draw_text_outline(c, px, y + 80, *names[k], col::cyan, col::black, 1);
   }
 }
 
@@ -161,7 +161,9 @@ void omenu100::onCreate() {
   txt = "Menu";
 }
 
-void omenu100::onClick() { world().gotoScreen("menu"); }
+void omenu100::onClick() {
+  world().gotoScreen("menu");
+}
 
 void omenu100::onKeyRelease(int k) {
   if (k != key::Back) return;
@@ -180,7 +182,9 @@ void oExit::onCreate() {
   maskW = maskH = 10;
 }
 
-void oExit::onRelease() { leave(); }
+void oExit::onRelease() {
+  leave();
+}
 
 void oExit::onKeyRelease(int k) {
   if (k == key::Back) leave();
@@ -194,6 +198,8 @@ void oExit::leave() {
   setTimer(0, 5);
 }
 
-void oExit::onTimer(int) { world().end(); }
+void oExit::onTimer(int) {
+  world().end();
+}
 
 }  // namespace tz

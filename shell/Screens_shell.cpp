@@ -8,7 +8,9 @@
 
 namespace tz {
 
-void populate_boot(World& w) { w.create<start_game>(0, 0); }
+void populate_boot(World& w) {
+  w.create<start_game>(0, 0);
+}
 
 void populate_menu(World& w) {
   double cx = w.screen().width / 2;
@@ -34,7 +36,7 @@ void populate_rules_room(World& w) {
   w.create<o_rules>(0, 0);
   w.create<o_Next>(s.width / 2 + 300, s.height / 2 + 220);
   w.create<o_prev>(s.width / 2 - 300, s.height / 2 + 220);
-  w.create<oBacktoMenu>(s.width / 2 - 420, 100);
+  w.create<oBacktoMenu>(s.width / 2 - 400, 130);
 }
 
 }  // namespace tz

@@ -10,14 +10,22 @@ constexpr Color kInk = Color::hex(0x101820), kGold = Color::hex(0xFFD34D),
                 kTeal = Color::hex(0x1E6F6A), kPale = Color::hex(0xE8F4F2);
 }
 
-void LocalAds::bannerShow(const std::string&) { banner_ = true; }
-void LocalAds::bannerRemove() { banner_ = false; }
-double LocalAds::bannerHeight() const { return banner_ ? opt_.bannerPx : 0; }
+void LocalAds::bannerShow(const std::string&) {
+  banner_ = true;
+}
+void LocalAds::bannerRemove() {
+  banner_ = false;
+}
+double LocalAds::bannerHeight() const {
+  return banner_ ? opt_.bannerPx : 0;
+}
 
 void LocalAds::interstitialLoad(const std::string&) {
   if (interAsked_ < 0) interAsked_ = now();
 }
-bool LocalAds::interstitialLoaded() const { return ready(interAsked_); }
+bool LocalAds::interstitialLoaded() const {
+  return ready(interAsked_);
+}
 
 void LocalAds::interstitialShow() {
   if (overlay_ != Overlay::None || !interstitialLoaded()) return;
@@ -30,7 +38,9 @@ void LocalAds::interstitialShow() {
 void LocalAds::rewardLoad(const std::string&) {
   if (rewardAsked_ < 0) rewardAsked_ = now();
 }
-bool LocalAds::rewardLoaded() const { return ready(rewardAsked_); }
+bool LocalAds::rewardLoaded() const {
+  return ready(rewardAsked_);
+}
 
 void LocalAds::rewardShow() {
   // Nothing to show: nothing happens and nothing is reported.
@@ -130,10 +140,10 @@ void LocalAds::draw(Canvas& c, double W, double H) {
     c.setAlpha(1);
     double cw = std::min(W * 0.8, 760.0), ch = std::min(H * 0.6, 440.0);
     double x1 = W / 2 - cw / 2, y1 = H / 2 - ch / 2;
+    c.setColor(kGold);
+    c.fillRoundRect(x1 - 3, y1 - 3, x1 + cw + 3, y1 + ch + 3, 27);
     c.setColor(kTeal);
     c.fillRoundRect(x1, y1, x1 + cw, y1 + ch, 24);
-    c.setColor(kGold);
-    c.outlineRect(x1, y1, x1 + cw, y1 + ch, 3);
     // A few turning cards stand in for the video.
     for (int k = 0; k < 5; ++k) {
       double a = t * 1.6 + k * 1.2566;

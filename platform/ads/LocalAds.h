@@ -17,9 +17,9 @@ namespace tz {
 class LocalAds : public Ads {
  public:
   struct Options {
-    double bannerPx = 60;             // banner height in display pixels
-    int64_t loadMs = 800;             // a load is ready this long after it was asked for
-    int64_t rewardMs = 5000;          // length of the rewarded video
+    double bannerPx = 60;               // banner height in display pixels
+    int64_t loadMs = 800;               // a load is ready this long after it was asked for
+    int64_t rewardMs = 5000;            // length of the rewarded video
     int64_t interstitialLockMs = 1500;  // the interstitial can be closed after this
   };
   explicit LocalAds(const Clock& clock) : LocalAds(clock, Options{}) {}

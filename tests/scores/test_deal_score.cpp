@@ -163,15 +163,14 @@ TEST(DealScore, DeveloperKeysChangeTheScoresAndStoreAgain) {
 
 TEST(Records, BoardShowsTheStoredRecords) {
   Scenario s;
-  s.ini.files["records.ini"]["Records"] = {{"gplayed", "12"}, {"gotaway", "7"},
-                                           {"tamziself", "5"}, {"tholagiven", "9"},
-                                           {"tholataken", "4"}, {"scores", "1234"},
-                                           {"todayScore", "30"}};
+  s.ini.files["records.ini"]["Records"] = {
+      {"gplayed", "12"},   {"gotaway", "7"},   {"tamziself", "5"},  {"tholagiven", "9"},
+      {"tholataken", "4"}, {"scores", "1234"}, {"todayScore", "30"}};
   s.boot();
   s.enter("RecordRoom");
   RecordingCanvas& d = s.drawn();
   const std::pair<const char*, const char*> rows[] = {
-      {"Games Played", "12"}, {"Got Away", "7"},         {"Tamzel", "5"},
+      {"Games Played", "12"}, {"Got Away", "7"},        {"Tamzel", "5"},
       {"Tholas Given", "9"},  {"Tholas Received", "4"}, {"Total Score", "1234"}};
   double y = 300;
   for (auto& [label, value] : rows) {
@@ -195,9 +194,8 @@ TEST(Records, EnterNameLineOpensTheNameScreenOnlyWithoutAName) {
     const char* screen;
   } cases[] = {
       {"", 512, 640, "rEnterName"}, {"", 512, 591, "rEnterName"},
-      {"", 512, 590, "RecordRoom"},
-      {"", 512, 560, "RecordRoom"}, {"", 763, 640, "RecordRoom"},
-      {"ASHA------12345678", 512, 640, "RecordRoom"},
+      {"", 512, 590, "RecordRoom"}, {"", 512, 560, "RecordRoom"},
+      {"", 763, 640, "RecordRoom"}, {"ASHA------12345678", 512, 640, "RecordRoom"},
   };
   for (const Case& c : cases) {
     Scenario s;
@@ -212,8 +210,8 @@ TEST(Records, EnterNameLineOpensTheNameScreenOnlyWithoutAName) {
 
 TEST(Records, ResetKeyZeroesTheRecords) {
   Scenario s;
-  s.ini.files["records.ini"]["Records"] = {{"gplayed", "12"}, {"scores", "1234"},
-                                           {"todayScore", "50"}, {"rateCount", "3"}};
+  s.ini.files["records.ini"]["Records"] = {
+      {"gplayed", "12"}, {"scores", "1234"}, {"todayScore", "50"}, {"rateCount", "3"}};
   s.boot();
   s.g().skipName = 1;
   s.enter("RecordRoom");

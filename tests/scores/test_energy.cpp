@@ -30,8 +30,10 @@ TEST(Energy, PayingForADealOrOpeningTheRewardBoard) {
     bool deal;
     double after;
   } cases[] = {
-      {"menu", 19, false, 19},           {"menu", 20, true, 0},
-      {"rThisDealScores", 19, false, 19}, {"rThisDealScores", 20, true, 0},
+      {"menu", 19, false, 19},
+      {"menu", 20, true, 0},
+      {"rThisDealScores", 19, false, 19},
+      {"rThisDealScores", 20, true, 0},
       {"rChampsRoom", 20, true, 0},
   };
   for (const Case& c : cases) {
@@ -103,11 +105,11 @@ TEST(Energy, CatchUpAfterTheGameWasClosed) {
     DateTime closed, opened;
     double energy, expect;
   } cases[] = {
-      {at(2027, 3, 9, 10, 50, 0), at(2027, 3, 9, 11, 5, 0), 10, 70},   // a whole hour counts 60
+      {at(2027, 3, 9, 10, 50, 0), at(2027, 3, 9, 11, 5, 0), 10, 70},  // a whole hour counts 60
       {at(2027, 3, 9, 10, 5, 0), at(2027, 3, 9, 10, 50, 0), 10, 55},
       {at(2027, 3, 14, 23, 0, 0), at(2027, 3, 15, 1, 0, 0), 10, 100},
-      {at(2027, 2, 15, 9, 0, 0), at(2027, 3, 15, 9, 0, 0), 10, 100},   // same day, a month on
-      {at(2027, 3, 9, 10, 5, 0), at(2027, 3, 9, 16, 0, 0), 30, 100},   // capped at once
+      {at(2027, 2, 15, 9, 0, 0), at(2027, 3, 15, 9, 0, 0), 10, 100},  // same day, a month on
+      {at(2027, 3, 9, 10, 5, 0), at(2027, 3, 9, 16, 0, 0), 30, 100},  // capped at once
       {at(2027, 3, 9, 10, 5, 30), at(2027, 3, 9, 10, 5, 50), 40, 40},
   };
   for (const Case& c : cases) {

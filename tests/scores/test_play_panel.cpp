@@ -12,7 +12,7 @@ TEST(PlayPanel, OnlyReleasesInsideThePanelBandAct) {
   struct Case {
     double dx, y;
     bool acts;
-  } cases[] = {{0, 589, false}, {0, 691, false}, {0, 590, true}, {0, 690, true},
+  } cases[] = {{0, 589, false},  {0, 691, false},   {0, 590, true},    {0, 690, true},
                {185, 640, true}, {-185, 640, true}, {186, 640, false}, {-186, 640, false}};
   for (const Case& c : cases) {
     Scenario s;

@@ -21,11 +21,11 @@ TEST(Faces, ComputerNamesDefaultsAndOthers) {
     double face;
     Value stored;
   } cases[] = {
-      {-1, "POPY", 2, 50, 50},    {-1, "BABBU", 3, 30, 30},  {-1, "BALLU", 4, 17, 17},
-      {-1, "SANTA", 2, 31, 31},   {-1, "BANTA", 2, 40, 40},  {-1, "TEJA", 3, 46, 46},
-      {-1, "KARMA", 4, 91, 91},   {-1, "BHOLA", 2, 100, 100}, {-1, "BIKAR", 3, 102, 102},
-      {-1, "ASHA", 3, -1, -1},    {"", "POPY", 2, 92, 92},   {"", "TEJA", 3, 68, 68},
-      {"", "", 4, 107, 107},      {"12.7", "ASHA", 2, 12, "12.7"}, {33, "POPY", 4, 33, 33},
+      {-1, "POPY", 2, 50, 50},  {-1, "BABBU", 3, 30, 30},        {-1, "BALLU", 4, 17, 17},
+      {-1, "SANTA", 2, 31, 31}, {-1, "BANTA", 2, 40, 40},        {-1, "TEJA", 3, 46, 46},
+      {-1, "KARMA", 4, 91, 91}, {-1, "BHOLA", 2, 100, 100},      {-1, "BIKAR", 3, 102, 102},
+      {-1, "ASHA", 3, -1, -1},  {"", "POPY", 2, 92, 92},         {"", "TEJA", 3, 68, 68},
+      {"", "", 4, 107, 107},    {"12.7", "ASHA", 2, 12, "12.7"}, {33, "POPY", 4, 33, 33},
   };
   for (Case& c : cases) {
     Value field = c.field;
@@ -178,7 +178,8 @@ TEST(Decor, FlareCycleColours) {
   for (int f = 0; f < 24; ++f) {
     s.step();
     for (auto& e : s.w().effects().list())
-      if (e.age == 1 && e.kind == EffectKind::Flare && e.color.rgb() != 0xFFE280) flares.push_back(e.color.rgb());
+      if (e.age == 1 && e.kind == EffectKind::Flare && e.color.rgb() != 0xFFE280)
+        flares.push_back(e.color.rgb());
   }
   std::vector<uint32_t> cycle = {0xFF0000, 0xFF80C0, 0xFFFF00, 0x80FFFF, 0x80FF00};
   ASSERT_GE(flares.size(), 10u);

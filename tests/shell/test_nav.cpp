@@ -66,14 +66,24 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
       {"menu", "Record", tap_on<oButton_Records>, "RecordRoom"},
       {"RecordRoom", "back button", tap_on<oBacktoMenu>, "menu"},
       {"RecordRoom", "back key", back_key, "menu"},
-      {"RecordRoom", "Enter Name", [](Scenario& s) { s.tap(512, 640); s.step(); }, "rEnterName"},
+      {"RecordRoom", "Enter Name",
+       [](Scenario& s) {
+         s.tap(512, 640);
+         s.step();
+       },
+       "rEnterName"},
       {"menu", "Champions", tap_on<oButton_Champ>, "rChampsRoom"},
       {"rChampsRoom", "back key", back_key, "menu"},
       {"rChampsRoom", "back button", tap_on<oBacktoMenu>, "menu"},
       {"rTodayRoom", "world button", tap_on<oChampsButton>, "rChampsRoom"},
       {"rTodayRoom", "back key", back_key, "menu"},
       {"menu", "Play, overlay", pay_and_sit_down, "room0"},
-      {"room0", "back key", [](Scenario& s) { table_back_control(s); back_key(s); }, "menu"},
+      {"room0", "back key",
+       [](Scenario& s) {
+         table_back_control(s);
+         back_key(s);
+       },
+       "menu"},
       {"rResult", "Continue", result_continue, "rThisDealScores"},
       {"rThisDealScores", "PLAY, overlay", pay_and_sit_down, "room0"},
       {"rThisDealScores", "back button", tap_on<oBacktoMenu>, "menu"},
@@ -208,9 +218,10 @@ TEST(Navigation, TheTablesBackButtonAsksFirst) {
 TEST(Navigation, BackFromThePictureScreenGoesWhereGobackSays) {
   Scenario s;
   s.boot();
-  s.g().goback = s.w().screenIndex("rEnterName");
   s.enter("rPhoto");
-  auto* b = s.w().create<oBacktoMenu>(60, 60);
+  s.g().goback = s.w().screenIndex("rEnterName");
+  auto* b = s.find<oBacktoMenu>();
+  if (!b) b = s.w().create<oBacktoMenu>(60, 60);
   s.tap(b->x, b->y);
   s.step();
   EXPECT_EQ(s.w().screenName(), "rEnterName");

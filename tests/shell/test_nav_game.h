@@ -30,6 +30,8 @@ inline double stored(Scenario& s, const std::string& file, const std::string& se
   return v;
 }
 
-inline DateTime at(int y, int mo, int d, int h, int mi, int sec) { return {y, mo, d, h, mi, sec}; }
+inline DateTime at(int y, int mo, int d, int h, int mi, int sec) {
+  return {y, mo, d, h, mi, sec};
+}
 
 }  // namespace tz::test
