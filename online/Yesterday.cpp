@@ -71,22 +71,25 @@ bool oGet_YesterdayScore::readRows(const std::string& r_str) {
   World& w = world();
   GameState& g = gs(w);
   Tags t(r_str);
+  int mine = -1;
   for (const ScoreRow& row : read_score_list(t, lim)) {
     if (!row.taken) continue;
     size_t i = size_t(row.i);
     hiNames[i] = row.name;
     hiScore[i] = row.score;
     hiYesterdayScores[i] = row.yesterdayscore;
-    if (!g.name.empty() && row.name == g.name) {
-      myName = row.name;
-      g.data_loaded_yesterdayScore = !row.yesterdayscore.empty();
-      g.yesterdayScore = g.data_loaded_yesterdayScore ? number_of(row.yesterdayscore) : 0;
-      std::string passed = friend_passed_yesterday(hiNames, hiYesterdayScores, g.name, g.friend_);
-      if (!passed.empty() && !w.find<oYesterdayWinner>())
-        w.create<oYesterdayWinner>(board_x(w), board_y(w))->friendName = passed;
-      setTimer(1, 1);
-      return true;
-    }
+    if (mine < 0 && !g.name.empty() && row.name == g.name) mine = row.i;
+  }
+  if (mine >= 0) {
+    const std::string& ys = hiYesterdayScores[size_t(mine)];
+    myName = g.name;
+    g.data_loaded_yesterdayScore = !ys.empty();
+    g.yesterdayScore = g.data_loaded_yesterdayScore ? number_of(ys) : 0;
+    std::string passed = friend_passed_yesterday(hiNames, hiYesterdayScores, g.name, g.friend_);
+    if (!passed.empty() && !w.find<oYesterdayWinner>())
+      w.create<oYesterdayWinner>(board_x(w), board_y(w))->friendName = passed;
+    setTimer(1, 1);
+    return true;
   }
   // Not among the rows: the service gets the total once, which puts the player in the list.
   if (reset_FT == 0) {
@@ -142,7 +145,7 @@ void oGet_YesterdayScore::onDraw(Canvas& c) {
   GameState& g = gs(w);
   double bx = board_x(w), by = board_y(w), vx = bx + 50;
   SpriteId panel = w.sprites().find("sBoard");
-  if (panel >= 0) c.drawSprite(panel, 0, bx, by, 0.8, 0.8, 0, col::white, 0.9);
+  if (panel >= 0) c.drawSprite(panel, 0, bx, by + 10, 0.8, 0.92, 0, col::white, 0.9);
   DRAW_40(c);
   draw_text_outline(c, bx, by - 230, "Your Scores", col::orange, col::black, 1);
   auto line = [&](double dy, const std::string& label, Color lc, const std::string& value,
@@ -314,13 +317,16 @@ void oYesterdayWinner::onRemove() { gs(world()).pause1 = false; }
 void oYesterdayWinner::onDraw(Canvas& c) {
   World& w = world();
   draw_veil(c, w);
-  if (sprite >= 0) c.drawSprite(sprite, 0, x, y, 0.8, 0.6, 0, col::white, 0.7);
+  if (sprite >= 0) c.drawSprite(sprite, 0, x, y, 0.8, 0.6);
   DRAW_40(c);
   draw_text_outline(c, x, y - 40, "CONGRATULATIONS", col::yellow, col::black, 1);
-  DRAW_30(c);
-  draw_text_outline(c, x, y, "YOU JUST HAVE PASSED A FRIEND", col::green, col::black, 1);
   DRAW_26(c);
-  if (!friendName.empty()) draw_text_outline(c, x, y + 60, friendName, col::cyan, col::black, 1);
+  draw_text_outline(c, x, y, "YOU JUST HAVE PASSED A FRIEND", col::green, col::black, 1);
+  DRAW_30(c);
+  if (!friendName.empty()) draw_text_outline(c, x, y + 70, friendName, col::cyan, col::black, 1);
+  DRAW_15(c);
+  c.setColor(col::silver);
+  c.drawText(x, y + 160, "Tap to close");
 }
 
 }  // namespace tz

@@ -81,8 +81,8 @@ void obj_saveName::onTimer(int n) {
 void obj_saveName::onDraw(Canvas& c) {
   World& w = world();
   DRAW_40(c);
-  draw_text_outline(c, mid_x(w), mid_y(w) - 200, "Display Name", col::orange, col::black, 1);
-  DRAW_30Hack(c);
+  draw_text_outline(c, mid_x(w), mid_y(w) - 190, "Display Name", col::orange, col::black, 1);
+  DRAW_24Hack(c);
   draw_text_outline(c, mid_x(w), mid_y(w) - 120, gs(w).myName, col::yellow, col::black, 1);
   // SAVE looks spent until there is something to save.
   double a = alpha;
@@ -140,13 +140,20 @@ void oBoard_SkipName::onDraw(Canvas& c) {
   SpriteId strip = w.sprites().find("sPanel");
   DRAW_40(c);
   draw_text_outline(c, x, y - 230, "Warning!", col::orange, col::black, 1);
-  draw_sprite_3partH(c, w.sprites(), strip, 0, x, y - 110, 560);
-  draw_sprite_3partH(c, w.sprites(), strip, 0, x, y + 10, 560);
-  DRAW_30(c);
-  draw_text_outline(c, x - 160, y - 110, "No Name", col::red, col::black, 1);
-  draw_text_outline(c, x + 130, y - 110, "No Online Rank", col::white, col::black, 1);
-  draw_text_outline(c, x - 160, y + 10, "With Display Name", col::green, col::black, 1);
-  draw_text_outline(c, x + 160, y + 10, "Compete with friends", col::white, col::black, 1);
+  draw_sprite_3partH(c, w.sprites(), strip, 0, x, y - 100, 660);
+  draw_sprite_3partH(c, w.sprites(), strip, 0, x, y + 20, 660);
+  // Each strip reads as a cause and its result, either side of the middle.
+  auto strip_text = [&](double sy, const char* left, Color lc, const char* right) {
+    DRAW_26(c);
+    c.setHAlign(HAlign::Right);
+    draw_text_outline(c, x - 18, sy, left, lc, col::black, 1);
+    c.setHAlign(HAlign::Center);
+    draw_text_outline(c, x, sy, "-", col::silver, col::black, 1);
+    c.setHAlign(HAlign::Left);
+    draw_text_outline(c, x + 18, sy, right, col::white, col::black, 1);
+  };
+  strip_text(y - 100, "No Name", col::red, "No Online Rank");
+  strip_text(y + 20, "With Display Name", col::green, "Compete with friends");
 }
 
 void oSkipName2::onCreate() {

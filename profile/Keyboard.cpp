@@ -33,22 +33,20 @@ void obj_Keyboard::onCreate() {
 void obj_Keyboard::onDraw(Canvas& c) {
   World& w = world();
   double cx = mid_x(w), cy = mid_y(w) - 120;
-  // A slot for the text, so an empty name reads as a field to fill.
-  c.setAlpha(0.45);
-  c.setColor(col::black);
-  c.fillRoundRect(cx - 230, cy - 30, cx + 230, cy + 30, 12);
-  c.setAlpha(1);
-  DRAW_30Hack(c);
+  DRAW_24Hack(c);
   const std::string& typed = gs(w).newName;
-  draw_text_outline(c, cx, cy, typed_text(typed), typed.empty() ? col::grey : col::yellow,
+  draw_text_outline(c, cx, cy, typed_text(typed), typed.empty() ? col::silver : col::yellow,
                     col::black, 1);
 }
 
 void obj_button::onCreate() {
   spriteName = "sKey";
   Button::onCreate();
-  // Keys are 70 wide; the key art is square.
-  if (const SpriteInfo* si = world().sprites().info(sprite)) xscale = yscale = obj_Keyboard::kKeyW / si->w;
+  // Keys are 70 wide; a little lower than wide, so the typed text above keeps its room.
+  if (const SpriteInfo* si = world().sprites().info(sprite)) {
+    xscale = obj_Keyboard::kKeyW / si->w;
+    yscale = obj_Keyboard::kKeyH / si->h;
+  }
   respectPause = false;  // letters still type while a board is open; the keyboard's own pause rules
   labelPreset = 26;
   txt = std::string(1, letter);

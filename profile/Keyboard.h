@@ -19,7 +19,7 @@ class obj_Keyboard : public Entity {
   TZ_ENTITY(obj_Keyboard)
   void onCreate() override;
   void onDraw(Canvas& c) override;
-  static constexpr double kPitch = 78, kKeyW = 70;
+  static constexpr double kPitch = 78, kKeyW = 70, kKeyH = 56;
 };
 
 // One letter key.
