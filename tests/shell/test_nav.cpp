@@ -184,7 +184,7 @@ TEST(Navigation, BackKeyAtTheTableLeavesTheDealCountedAsLost) {
   s.boot();
   s.g().timeUpdated = true;
   s.enter("menu");
-  double score = s.g().score;
+  double score = s.g().score, played0 = s.g().gamesplayed, lost0 = s.g().becametamzel;
   auto* play = s.find<oButton_play>();
   s.tap(play->x, play->y);
   s.step(60);
@@ -192,6 +192,8 @@ TEST(Navigation, BackKeyAtTheTableLeavesTheDealCountedAsLost) {
   ASSERT_EQ(s.w().screenName(), "room0");
   s.step(120);  // the table opens its deal and counts it as played and lost
   double played = s.g().gamesplayed, lost = s.g().becametamzel;
+  EXPECT_EQ(played, played0 + 1);
+  EXPECT_EQ(lost, lost0 + 1);
   table_back_control(s);
   back_key(s);
   EXPECT_EQ(s.w().screenName(), "menu");
