@@ -2,6 +2,7 @@
 
 #include "online/Version.h"
 #include "profile/Profile.h"
+#include "shell/Decor.h"
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
@@ -282,7 +283,7 @@ void oYesterdayWinner::onCreate() {
   gs(world()).pause1 = true;
   depth = -999999;
   sprite = world().sprites().find("sBoard");
-  setTimer(1, 1);
+  world().create<oSparklesCont>(0, 0);
 }
 
 void oYesterdayWinner::onStep() { y = gs(world()).yy; }
@@ -297,19 +298,7 @@ void oYesterdayWinner::onKeyRelease(int k) {
 }
 
 void oYesterdayWinner::onTimer(int n) {
-  World& w = world();
-  if (n == 0) {
-    remove();
-  } else if (n == 1 && bursts_ < 11) {
-    // The sparkle shower: a burst every half second across the top of the view.
-    ++bursts_;
-    Random& r = w.cosmetic();
-    static const Color colours[] = {col::yellow, col::orange, col::cyan, col::green, col::white};
-    for (int k = 0; k < 6; ++k)
-      w.effect(EffectKind::Star, w.view.x + r.real(w.view.w), w.view.y + 40 + r.real(300),
-               EffectSize::Medium, colours[r.below(5)], false);
-    setTimer(1, 30);
-  }
+  if (n == 0) remove();
 }
 
 void oYesterdayWinner::onRemove() { gs(world()).pause1 = false; }

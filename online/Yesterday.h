@@ -67,9 +67,6 @@ class oYesterdayWinner : public Entity {
   void onDraw(Canvas& c) override;
   void onRemove() override;
   std::string friendName;
-
- private:
-  int bursts_ = 0;
 };
 
 // The first stored friend whose row the yesterday list ranks below the player's, or "".

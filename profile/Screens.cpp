@@ -6,6 +6,7 @@
 #include "profile/Photo.h"
 #include "profile/Profile.h"
 #include "shell/GameState.h"
+#include "shell/Menu.h"
 #include "shell/Rating.h"
 
 namespace tz {
@@ -30,6 +31,7 @@ void populate_rPhoto(World& w) {
   w.create<oCharacterChosen>(cx, cy - 190);
   w.create<obj_clear>(cx - 130, cy + 220, obj_clear::Role::More);
   w.create<obj_savePhoto>(cx + 130, cy + 220);
+  w.create<oBacktoMenu>(w.view.x + 80, 80);
 }
 
 void populate_rEnterName(World& w) {
