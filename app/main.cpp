@@ -16,6 +16,8 @@
 #include "platform/DesktopSystem.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
+#include "platform/ads/LocalAds.h"
+#include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
   DesktopSystem system(isLoopback(settings.baseUrl));
   system.forceOffline = opt.offline;
   OpenSslMd5 md5;
-  FakeAds ads;
+  LocalAds ads(clock);
   CurlHttp http;
 
   Sprites sprites;
@@ -223,6 +225,17 @@ int main(int argc, char** argv) {
   }
   app.buildSprites(sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
+  // The ad overlays sit above the game: they see the pointer first, in display pixels.
+  app.inputFilter = [&](const InputEvent& ev) {
+    bool pointer = ev.type == InputType::Press || ev.type == InputType::Release ||
+                   ev.type == InputType::Move || ev.type == InputType::RightPress ||
+                   ev.type == InputType::RightRelease;
+    if (!pointer) return false;
+    double px = (ev.x - world.view.x) / world.view.w * world.displayW;
+    double py = (ev.y - world.view.y) / world.view.h * world.displayH;
+    if (ev.type == InputType::Release) return ads.handlePointer(px, py);
+    return ads.overlayOpen();
+  };
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.
@@ -255,6 +268,13 @@ int main(int argc, char** argv) {
       world.frame(&app.canvas());
     else
       world.draw(app.canvas());
+    {
+      auto& sc = static_cast<SdlCanvas&>(app.canvas());
+      ViewMap keep = sc.map();
+      sc.setMap(ViewMap{});
+      ads.draw(sc, world.displayW, world.displayH);
+      sc.setMap(keep);
+    }
     app.endFrame();
     if (!firstShown) {
       firstShown = true;

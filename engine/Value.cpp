@@ -22,6 +22,8 @@ std::string fmt_number(double v) {
 }
 
 std::string exact_number(double v) {
+  // Whole numbers as plain integers: the files stay readable ("70", not "7e+01").
+  if (std::fabs(v) < 1e15 && v == std::floor(v)) return fmt_number(v);
   char buf[40];
   double back = 0;
   for (int p = 1; p <= 17; ++p) {

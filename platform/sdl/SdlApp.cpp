@@ -163,7 +163,8 @@ bool SdlApp::pump(World& w) {
   std::vector<InputEvent> in;
   SDL_Event e;
   while (SDL_PollEvent(&e)) translate_event(e, points, ww, wh, m.pointer, in);
-  for (auto& ev : in) w.pushInput(ev);
+  for (auto& ev : in)
+    if (!inputFilter || !inputFilter(ev)) w.pushInput(ev);
   int pw = 0, ph = 0;
   m.outputSize(pw, ph);
   w.displayW = std::max(pw, 1);

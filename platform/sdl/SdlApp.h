@@ -33,6 +33,8 @@ class SdlApp {
   // Takes the window's events: pointer and keys become world input in screen units, the window
   // size becomes the display size. False when the window was closed.
   bool pump(World& w);
+  // Sees every input event first (screen units); returning true keeps it from the world.
+  std::function<bool(const InputEvent&)> inputFilter;
   // True once after the window was minimised or hidden.
   bool takeBackgroundNotice();
   void beginFrame(World& w);  // clears and sets the view transform

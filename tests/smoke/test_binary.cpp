@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Outcome {
   int code = -1;
   std::string out;
 };
 
 // Runs a shell line (our own fixed arguments) and collects stdout and stderr.
-Run run(const std::string& line) {
-  Run r;
+Outcome run(const std::string& line) {
+  Outcome r;
   FILE* p = ::popen((line + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -47,7 +47,7 @@ const std::string bin = TAMZEL_BIN;
 
 TEST(Binary, HeadlessRunsFramesAndWritesTheBootFiles) {
   fs::path d = tempDir();
-  Run r = run(bin + " --headless --frames 30 --offline --data-dir " + d.string());
+  Outcome r = run(bin + " --headless --frames 30 --offline --data-dir " + d.string());
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(fs::exists(d / "records.ini")) << r.out;
   EXPECT_TRUE(fs::exists(d / "MyTime.ini"));
@@ -70,7 +70,7 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
     std::string args = c.args.find("--data-dir") == std::string::npos
                            ? c.args + " --data-dir " + d.string()
                            : c.args;
-    Run r = run(c.env + " " + bin + " " + args);
+    Outcome r = run(c.env + " " + bin + " " + args);
     EXPECT_NE(r.code, 0) << args;
     EXPECT_NE(r.out.find(c.mustSay), std::string::npos) << args << "\n" << r.out;
   }
@@ -82,7 +82,7 @@ TEST(Binary, WindowShowsMoreThanOneColour) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   fs::path d = tempDir();
   fs::path shot = d / "shot.png";
-  Run r = run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
+  Outcome r = run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_TRUE(fs::exists(shot)) << r.out;
   SDL_Surface* raw = IMG_Load(shot.string().c_str());
