@@ -32,6 +32,7 @@ class DealRecorder {
  public:
   DealRecorder() = default;  // writes nowhere; the listener still hears every event
   explicit DealRecorder(std::ostream& out) : out_(&out) {}
+  void writeTo(std::ostream& out) { out_ = &out; }
   // Appends to the file; false with the reason when it cannot be opened.
   bool openFile(const std::string& path, std::string& err);
 

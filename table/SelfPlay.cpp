@@ -37,7 +37,8 @@ Card* bot_choice(controller& t, GameState& g, Random& r) {
   return hand[size_t(r.below(int(hand.size())))];
 }
 
-// A point of the card that no card in front of it covers.
+}  // namespace
+
 bool reachable_point(World& w, Card* c, double& px, double& py) {
   static const double lxs[] = {-40, -30, -20, -45, -10, 0, 10, 20, 30, 40};
   static const double lys[] = {0, -40, 40, -60, 60};
@@ -50,7 +51,6 @@ bool reachable_point(World& w, Card* c, double& px, double& py) {
     }
   return false;
 }
-}  // namespace
 
 SelfPlay::SelfPlay(std::optional<uint64_t> seed, IniStore* ini)
     : random_(make_random(seed, 0)),
@@ -175,7 +175,7 @@ bool SelfPlay::botInput(std::string& err) {
   return true;
 }
 
-bool SelfPlay::playDeal(std::string& err) {
+bool SelfPlay::startDeal(std::string& err) {
   World& w = world();
   GameState& g = state();
   if (g.n2.empty()) g.n2 = "POPY", g.n3 = "BABBU", g.n4 = "BALLU";
@@ -188,32 +188,47 @@ bool SelfPlay::playDeal(std::string& err) {
   pressed_ = false;
   w.enterScreenNow("room0");
   table_ = w.find<controller>();
+  dealStart_ = w.frameNo();
   if (!table_) {
     err = "the table has no controller";
     return false;
   }
-  uint64_t start = w.frameNo();
-  for (uint64_t f = 0; f < frameCap; ++f) {
-    if (!botInput(err)) return false;
-    w.frame(nullptr);
-    if (w.screenName() != "room0") {
-      table_ = nullptr;
-      if (!broken_.empty()) {
-        err = broken_;
-        return false;
-      }
-      if (w.screenName() != "rResult") {
-        err = "the table left for " + w.screenName();
-        return false;
-      }
-      ++stats_.deals;
-      stats_.frames += w.frameNo() - start;
-      return true;
-    }
+  return true;
+}
+
+bool SelfPlay::stepDeal(std::string& err, bool& over) {
+  World& w = world();
+  over = false;
+  if (!botInput(err)) return false;
+  w.frame(nullptr);
+  if (w.screenName() == "room0") {
     if (checkEveryFrame && !checkCards(err)) {
-      err = "frame " + std::to_string(f + 1) + " of the deal: " + err;
+      err = "frame " + std::to_string(w.frameNo() - dealStart_) + " of the deal: " + err;
       return false;
     }
+    return true;
+  }
+  over = true;
+  table_ = nullptr;
+  if (!broken_.empty()) {
+    err = broken_;
+    return false;
+  }
+  if (w.screenName() != "rResult") {
+    err = "the table left for " + w.screenName();
+    return false;
+  }
+  ++stats_.deals;
+  stats_.frames += w.frameNo() - dealStart_;
+  return true;
+}
+
+bool SelfPlay::playDeal(std::string& err) {
+  if (!startDeal(err)) return false;
+  for (uint64_t f = 0; f < frameCap; ++f) {
+    bool over = false;
+    if (!stepDeal(err, over)) return false;
+    if (over) return true;
   }
   err = "the deal did not end within " + std::to_string(frameCap) + " frames";
   return false;

@@ -13,7 +13,11 @@
 
 namespace tz {
 
+class Card;
 class controller;
+
+// A point of the card that no card in front of it covers: where a person would press it.
+bool reachable_point(World& w, Card* c, double& px, double& py);
 
 struct SelfPlayStats {
   int deals = 0;
@@ -34,6 +38,9 @@ class SelfPlay {
 
   // Plays one deal to its end; false with the reason when it broke.
   bool playDeal(std::string& err);
+  // The same in pieces: opens the table, then plays one frame at a time until `over`.
+  bool startDeal(std::string& err);
+  bool stepDeal(std::string& err, bool& over);
 
   // Each frame checks that every card is in exactly one place and that no turn is pending for
   // a seat out of play; off, only the end of the deal is checked.
@@ -65,6 +72,7 @@ class SelfPlay {
   controller* table_ = nullptr;
   std::string broken_;
   bool pressed_ = false;
+  uint64_t dealStart_ = 0;
   double pressX_ = 0, pressY_ = 0;
 };
 

@@ -1,0 +1,214 @@
+// Whole deals played headless, seat 1 through the card input.
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/table/TableFixture.h"
+
+namespace tz::test {
+namespace {
+
+uint64_t fnv1a(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : s) {
+    h ^= ch;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Follows a deal's events from its dealt hands and tells what does not add up.
+struct Replay {
+  std::array<std::multiset<CardId>, 5> hands;  // 1..4
+  std::multiset<CardId> waste, table;
+  std::set<int> away;
+  std::vector<std::string> faults;
+
+  void fault(const std::string& f) { faults.push_back(f); }
+  void take(std::multiset<CardId>& from, CardId c, const char* what) {
+    auto it = from.find(c);
+    if (it == from.end())
+      fault(std::string(what) + " " + card_name(c) + " from where it was not");
+    else
+      from.erase(it);
+  }
+  void operator()(const DealEvent& e) {
+    auto seatOk = [&](int s) {
+      if (away.count(s)) fault("seat " + std::to_string(s) + " acted after it got away");
+    };
+    switch (e.kind) {
+      case DealEvent::Deal:
+        *this = Replay{};
+        for (int s = 1; s <= 4; ++s)
+          hands[size_t(s)].insert(e.hands[size_t(s - 1)].begin(), e.hands[size_t(s - 1)].end());
+        break;
+      case DealEvent::Play:
+        seatOk(e.seat);
+        take(hands[size_t(e.seat)], e.cards[0], "played");
+        table.insert(e.cards[0]);
+        break;
+      case DealEvent::Waste:
+        for (CardId c : e.cards) take(table, c, "wasted");
+        waste.insert(e.cards.begin(), e.cards.end());
+        if (!table.empty()) fault("cards left on the table");
+        break;
+      case DealEvent::Pickup:
+        seatOk(e.seat);
+        for (CardId c : e.cards) take(table, c, "picked up");
+        hands[size_t(e.seat)].insert(e.cards.begin(), e.cards.end());
+        break;
+      case DealEvent::Draw:
+        seatOk(e.seat);
+        take(waste, e.cards[0], "drew");
+        hands[size_t(e.seat)].insert(e.cards[0]);
+        break;
+      case DealEvent::Away:
+        if (!hands[size_t(e.seat)].empty()) fault("a seat got away holding cards");
+        away.insert(e.seat);
+        break;
+      case DealEvent::End: {
+        if (away.size() != 3)
+          fault("the deal ended with " + std::to_string(4 - away.size()) + " seats");
+        if (away.count(e.seat)) fault("the loser had got away");
+        size_t total = waste.size() + table.size();
+        for (auto& h : hands) total += h.size();
+        if (total != 52) fault("the deal ended with " + std::to_string(total) + " cards");
+        break;
+      }
+      case DealEvent::Take:
+        break;
+    }
+  }
+};
+
+TEST(SelfPlay, TwoHundredSeededDealsKeepEveryCardInOnePlace) {
+  SelfPlay sp(77);
+  ASSERT_TRUE(sp.checkEveryFrame);
+  Replay replay;
+  int faulty = 0;
+  auto inner = sp.recorder().listener;
+  sp.recorder().listener = [&](const DealEvent& e) {
+    inner(e);
+    replay(e);
+    if (e.kind == DealEvent::End && !replay.faults.empty()) {
+      ++faulty;
+      ADD_FAILURE() << "deal " << sp.stats().deals + 1 << ": " << replay.faults.front();
+    }
+  };
+  const int deals = 200;
+  for (int n = 0; n < deals; ++n) {
+    std::string err;
+    ASSERT_TRUE(sp.playDeal(err)) << "deal " << n + 1 << ": " << err;
+  }
+  EXPECT_EQ(faulty, 0);
+  const SelfPlayStats& s = sp.stats();
+  EXPECT_EQ(s.deals, deals);
+  EXPECT_EQ(s.losers[1] + s.losers[2] + s.losers[3] + s.losers[4], deals);
+  EXPECT_EQ(s.tholas, s.pickups);
+  for (int seat = 1; seat <= 4; ++seat) EXPECT_GT(s.losers[size_t(seat)], 0) << seat;
+  // Every deal was counted as played and lost, and every escape of seat 1 took a loss back.
+  const MemoryIni& ini = sp.memoryIni();
+  EXPECT_EQ(ini.get("records.ini", "Records", "gplayed"), std::to_string(deals));
+  EXPECT_EQ(ini.get("records.ini", "Records", "gotaway"), std::to_string(s.seat1Away));
+  EXPECT_EQ(ini.get("records.ini", "Records", "tamziself"), std::to_string(deals - s.seat1Away));
+  EXPECT_EQ(s.seat1Away + s.losers[1], deals);
+}
+
+// A fixed seed gives this deal record. Change the digest only on purpose, saying why.
+constexpr uint64_t kGoldenSeed = 20240601;
+constexpr int kGoldenDeals = 5;
+constexpr uint64_t kGoldenDigest = 0x1d0580bc34aecdf4ull;
+
+TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
+  std::ostringstream first, second;
+  for (std::ostringstream* out : {&first, &second}) {
+    SelfPlay sp(kGoldenSeed);
+    sp.checkEveryFrame = false;
+    sp.recorder().writeTo(*out);
+    for (int n = 0; n < kGoldenDeals; ++n) {
+      std::string err;
+      ASSERT_TRUE(sp.playDeal(err)) << err;
+    }
+  }
+  ASSERT_EQ(first.str(), second.str());
+  const std::string rec = first.str();
+  EXPECT_EQ(
+      rec.rfind("{\"deal\":1,\"ev\":\"deal\",\"f\":0,\"how\":\"shuffle\",\"hands\":[[\"card_", 0),
+      0u);
+  size_t lines = 0, ends = 0;
+  for (size_t at = rec.find('\n'); at != std::string::npos; at = rec.find('\n', at + 1)) ++lines;
+  for (size_t at = rec.find("\"ev\":\"end\""); at != std::string::npos;
+       at = rec.find("\"ev\":\"end\"", at + 1))
+    ++ends;
+  EXPECT_EQ(ends, size_t(kGoldenDeals));
+  EXPECT_GT(lines, size_t(kGoldenDeals) * 40);
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(fnv1a(rec)));
+  EXPECT_EQ(fnv1a(rec), kGoldenDigest) << "the deal record's digest is now " << hex;
+}
+
+TEST(SelfPlay, CommandPrintsOneSummaryAndAppendsTheRecord) {
+  std::string path = ::testing::TempDir() + "tamzel_selfplay_record.jsonl";
+  std::remove(path.c_str());
+  std::ostringstream out, err;
+  ASSERT_EQ(run_selfplay(3, 9, path, out, err), 0) << err.str();
+  const std::string said = out.str();
+  EXPECT_EQ(said.rfind("selfplay: 3 deals, ", 0), 0u) << said;
+  EXPECT_NE(said.find(" frames per deal, loser by seat 1:"), std::string::npos);
+  EXPECT_NE(said.find(", tholas "), std::string::npos);
+  EXPECT_NE(said.find(", pick-ups "), std::string::npos);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+  ASSERT_EQ(run_selfplay(1, std::nullopt, path, out, err), 0) << err.str();
+
+  std::ifstream in(path);
+  std::string line;
+  int deals = 0, ends = 0;
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.front(), '{');
+    EXPECT_EQ(line.back(), '}');
+    deals += line.find("\"ev\":\"deal\"") != std::string::npos;
+    ends += line.find("\"ev\":\"end\"") != std::string::npos;
+  }
+  EXPECT_EQ(deals, 4);
+  EXPECT_EQ(ends, 4);
+  std::remove(path.c_str());
+
+  std::ostringstream out2, err2;
+  EXPECT_NE(run_selfplay(1, 9, "/nonexistent-dir/record.jsonl", out2, err2), 0);
+  EXPECT_NE(err2.str().find("cannot open"), std::string::npos);
+}
+
+TEST(SelfPlay, ADealThatDoesNotEndIsReported) {
+  SelfPlay sp(3);
+  sp.frameCap = 500;
+  std::string err;
+  EXPECT_FALSE(sp.playDeal(err));
+  EXPECT_NE(err.find("did not end within 500 frames"), std::string::npos) << err;
+}
+
+TEST(SelfPlay, ALostOrDuplicatedCardIsReported) {
+  struct Case {
+    const char* name;
+    std::function<void(GameState&)> spoil;
+    const char* says;
+  } cases[] = {
+      {"lost", [](GameState& g) { g.pile2.pop_back(); }, "is in 0 places"},
+      {"duplicated", [](GameState& g) { g.pile_f.push_back(g.pile3.front()); }, "is listed at 5"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    SelfPlay sp(3);
+    std::string err;
+    bool over = false;
+    ASSERT_TRUE(sp.startDeal(err));
+    for (int f = 0; f < 100; ++f) ASSERT_TRUE(sp.stepDeal(err, over)) << err;
+    tc.spoil(sp.state());
+    EXPECT_FALSE(sp.stepDeal(err, over));
+    EXPECT_NE(err.find(tc.says), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+}  // namespace tz::test
