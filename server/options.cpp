@@ -14,7 +14,7 @@ const char* const kUsage =
     "  --bind     address to listen on (default 127.0.0.1)\n"
     "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db)\n"
     "  --salt     request digest key shared with the game (default: the game's)\n"
-    "  --verand, --verios, --vertest  newest version texts (3051a, 3050i, 3051a)\n";
+    "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n";
 
 std::string default_db_path() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

@@ -18,9 +18,9 @@ struct Settings {
     // together; it is never logged.
     std::string salt = "k7q2m9x4tz1p";
     // Newest version texts, answered by the version check.
-    std::string verand = "3051a";
-    std::string verios = "3050i";
-    std::string vertest = "3051a";
+    std::string verand = "3051";
+    std::string verios = "3051";
+    std::string vertest = "3051";
 };
 
 struct Response {
