@@ -199,6 +199,10 @@ static void publish(World& w) {
 }
 
 void Reset_View::onCreate() {
+  // Leaving a screen removes its boards without their handlers, so a board that was open
+  // must not leave the new screen frozen.
+  gs(world()).pause1 = false;
+  gs(world()).pause = false;
   const ScreenDef& s = world().screen();
   world().view = fit_view(world().displayW, world().displayH, s.width, s.height, 0);
   publish(world());

@@ -101,3 +101,14 @@ TEST(ViewFitting, PublishesEdgesOnEveryScreen) {
   EXPECT_EQ(s.g().bottom, 832);
   EXPECT_DOUBLE_EQ(s.g().view_ratio, 832.0 / 1200);
 }
+
+TEST(ViewFitting, AnOpenBoardDoesNotFreezeTheNextScreen) {
+  Scenario s;
+  s.enter("menu");
+  s.g().pause1 = true;
+  s.g().pause = true;
+  s.w().gotoScreen("rules_room");
+  s.step();
+  EXPECT_FALSE(s.g().pause1);
+  EXPECT_FALSE(s.g().pause);
+}
