@@ -196,17 +196,22 @@ void World::frame(Canvas* canvas) {
 
   // 2. timers: count all down first, then fire, so a timer set during this phase never
   // fires in the same frame, whatever the order of the entities.
-  each([](Entity& e) {
-    for (int& t : e.timer)
-      if (t > 0) --t;
+  // One pass counts down and notes who is due; most entities have no timer running.
+  due_.clear();
+  each([&](Entity& e) {
+    bool due = false;
+    for (int& t : e.timer) {
+      t -= t > 0;
+      due |= t == 0;
+    }
+    if (due) due_.push_back(&e);
   });
-  each([](Entity& e) {
-    for (int n = 0; n < Entity::kTimers && !e.removed_; ++n)
-      if (e.timer[size_t(n)] == 0) {
-        e.timer[size_t(n)] = -1;
-        e.onTimer(n);
+  for (Entity* e : due_)
+    for (int n = 0; n < Entity::kTimers && !e->removed_; ++n)
+      if (e->timer[size_t(n)] == 0) {
+        e->timer[size_t(n)] = -1;
+        e->onTimer(n);
       }
-  });
 
   // 3. per-frame update, then motion
   each([](Entity& e) { e.onStep(); });

@@ -168,6 +168,7 @@ class World {
   bool restartPending_ = false;
   std::vector<std::unique_ptr<Entity>> entities_;
   std::vector<InputEvent> input_;
+  std::vector<Entity*> due_;  // entities with a timer firing this frame
   EffectLayer effects_;
   EntityId nextId_ = 1;
   uint64_t frameNo_ = 0;
