@@ -1,6 +1,7 @@
 // Opening a deal: the shuffle, the hands, the ace of spades, the seat map.
 #include <set>
 
+#include "shell/Menu.h"
 #include "tests/table/TableFixture.h"
 
 namespace tz::test {
@@ -115,6 +116,21 @@ TEST(Deal, EnterPausesAndSpaceRestarts) {
   EXPECT_EQ(pending(), before - 1);
   sc.key(key::Space);
   EXPECT_EQ(sc.w().screenName(), "boot");
+}
+
+TEST(Result, ShowsTheLoserSavesTheRecordsAndOffersContinue) {
+  Scenario sc;
+  sc.g().tamzel = "POPY#is#TAMZEL";
+  sc.g().gamesplayed = 3;
+  sc.g().gotaway = 1;
+  sc.enter("rResult");
+  EXPECT_EQ(sc.ini.get("records.ini", "Records", "gplayed"), "3");
+  EXPECT_EQ(sc.ini.get("records.ini", "Records", "gotaway"), "1");
+  EXPECT_TRUE(sc.drawn().hasText("POPY#is#TAMZEL"));
+  sc.step(43);
+  EXPECT_EQ(sc.count<oContinue>(), 0);
+  sc.step();
+  EXPECT_EQ(sc.count<oContinue>(), 1);
 }
 
 }  // namespace
