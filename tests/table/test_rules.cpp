@@ -121,6 +121,24 @@ TEST(Rules, LastCardHighestOfFollowedRoundDrawsFromWasteAndLeads) {
   EXPECT_EQ(tb.c(drawn)->khich, 0);
 }
 
+TEST(Rules, SeatOnesDrawnCardCrossesTheMiddleIntoItsFan) {
+  Table tb;
+  tb.lay({{{card_13a}, {card_02a, card_05b}, {card_03a, card_06b}, {card_04a, card_07b}}});
+  tb.leadBy(1);
+  tb.play1(card_13a);
+  ASSERT_TRUE(tb.until([&] { return tb.last(DealEvent::Draw) != nullptr; }));
+  Card* drawn = tb.c(tb.last(DealEvent::Draw)->cards[0]);
+  ASSERT_TRUE(tb.until([&] { return drawn->khich == 0; }, 200));
+  EXPECT_EQ(drawn->p, 1);
+  EXPECT_EQ(drawn->dead, 0);
+  EXPECT_EQ(tb.g().pile1, std::vector<EntityId>{drawn->id()});
+  ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
+  EXPECT_GT(drawn->y, 530);
+  tb.tapCard(drawn->card);
+  ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 5; }, 5));
+  EXPECT_EQ(tb.plays()[4].cards[0], drawn->card);
+}
+
 TEST(Rules, LastCardATholaGetsAway) {
   Table tb;
   tb.lay({{{card_03a, card_04b}, {card_05a, card_09a}, {card_07c}, {card_02a, card_03b}}});
