@@ -85,6 +85,11 @@ class Entity {
  private:
   friend class World;
   void motionStep();
+  // Most entities stand still; they skip the motion step.
+  bool moving() const {
+    return hspeed_ != 0 || vspeed_ != 0 || gravity != 0 || path_ || frameSpeed != 0 ||
+           x != xprevious || y != yprevious;
+  }
   World* world_ = nullptr;
   EntityId id_ = 0;
   bool removed_ = false;

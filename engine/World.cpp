@@ -50,6 +50,7 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
 void World::remove(Entity* e) {
   if (!e || e->removed_) return;
   e->removed_ = true;
+  anyRemoved_ = true;
   e->onRemove();
 }
 
@@ -67,6 +68,8 @@ size_t World::entityCount() const {
 }
 
 void World::purge() {
+  if (!anyRemoved_) return;
+  anyRemoved_ = false;
   std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
 }
 
@@ -215,7 +218,9 @@ void World::frame(Canvas* canvas) {
 
   // 3. per-frame update, then motion
   each([](Entity& e) { e.onStep(); });
-  each([](Entity& e) { e.motionStep(); });
+  each([](Entity& e) {
+    if (e.moving()) e.motionStep();
+  });
 
   // 4. end of frame
   each([](Entity& e) { e.onEndStep(); });

@@ -166,6 +166,7 @@ class World {
   int current_ = 0;
   int pending_ = -1;
   bool restartPending_ = false;
+  bool anyRemoved_ = false;
   std::vector<std::unique_ptr<Entity>> entities_;
   std::vector<InputEvent> input_;
   std::vector<Entity*> due_;  // entities with a timer firing this frame
