@@ -5,7 +5,7 @@
 #include "platform/ads/LocalAds.h"
 #include "scores/Energy.h"
 #include "shell/AdsLayer.h"
-#include "tests/ads/Game.h"
+#include "tests/support/Game.h"
 
 using namespace tz;
 using namespace tz::test;

@@ -203,15 +203,24 @@ struct Counted : StateRecord {
   int value = 0;
 };
 
-TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
+// A bare world: clock and random sources only.
+struct Bare {
   FakeClock clock;
-  Random r(true, 1), c(true, 2);
+  Random r{true, 1}, c{true, 2};
   Sprites sprites;
-  Services s;
-  s.clock = &clock;
-  s.random = &r;
-  s.cosmetic = &c;
-  World w(sprites, s);
+  World w{sprites, services()};
+  Services services() {
+    Services s;
+    s.clock = &clock;
+    s.random = &r;
+    s.cosmetic = &c;
+    return s;
+  }
+};
+
+TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
+  Bare b;
+  World& w = b.w;
   w.setStateFactory([] { return std::make_unique<Counted>(); });
   int bootEntered = 0;
   w.addScreen({"boot", 1024, 832, [&](World&) { ++bootEntered; }});
@@ -229,14 +238,8 @@ TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
 }
 
 TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
-  FakeClock clock;
-  Random r(true, 1), c(true, 2);
-  Sprites sprites;
-  Services s;
-  s.clock = &clock;
-  s.random = &r;
-  s.cosmetic = &c;
-  World w(sprites, s);
+  Bare b;
+  World& w = b.w;
   w.addScreen({"a", 1024, 832, nullptr});
   w.enterScreenNow("a");
   Path square{{{0, 0}, {10, 0}}, false};

@@ -4,7 +4,7 @@
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
 #include "shell/Menu.h"
-#include "tests/scores/Game.h"
+#include "tests/support/Game.h"
 
 using namespace tz;
 using namespace tz::test;

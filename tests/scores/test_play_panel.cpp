@@ -3,7 +3,7 @@
 #include "online/Champs.h"
 #include "scores/Energy.h"
 #include "shell/Menu.h"
-#include "tests/scores/Game.h"
+#include "tests/support/Game.h"
 
 using namespace tz;
 using namespace tz::test;

@@ -8,7 +8,7 @@
 #include "shell/Faces.h"
 #include "shell/Menu.h"
 #include "shell/Rules.h"
-#include "tests/shell/test_nav_game.h"
+#include "tests/support/Game.h"
 
 using namespace tz;
 using namespace tz::test;
