@@ -13,25 +13,6 @@ class oTable : public Entity {
   void onDraw(Canvas& c) override;
 };
 
-// Seat plates and names; the plate of the seat whose turn it is is lit.
-class oDrawPlayers : public Entity {
- public:
-  TZ_ENTITY(oDrawPlayers)
-  void onCreate() override;
-  void onDraw(Canvas& c) override;
-  double px[5] = {}, py[5] = {};  // home places 1..4
-};
-
-// Whose turn it is; timer 0 refreshes the text.
-class oTurnbox : public Entity {
- public:
-  TZ_ENTITY(oTurnbox)
-  void onCreate() override;
-  void onTimer(int n) override;
-  void onDraw(Canvas& c) override;
-  std::string name;
-};
-
 // The star of a thola, for the rest of its round.
 class othola : public Entity {
  public:
@@ -48,12 +29,29 @@ class oWrong : public Entity {
   void onTimer(int n) override;
 };
 
-// The result banner of rResult.
-class oTamzelResult : public Entity {
+// The local player's turn: a ring pulsing at the bottom of the table while it lasts.
+class yourturn : public Entity {
  public:
-  TZ_ENTITY(oTamzelResult)
+  TZ_ENTITY(yourturn)
+  void onCreate() override;
+  void onRemove() override;
+  void onDraw(Canvas&) override {}
+};
+
+class o_Ring : public Entity {
+ public:
+  TZ_ENTITY(o_Ring)
   void onCreate() override;
   void onTimer(int n) override;
+  void onDraw(Canvas&) override {}
+};
+
+// A shared table being pulled from the score service: a short slide at the top left.
+class oPulling : public Entity {
+ public:
+  TZ_ENTITY(oPulling)
+  void onCreate() override;
+  void onStep() override;
   void onDraw(Canvas& c) override;
 };
 

@@ -2,7 +2,9 @@
 
 #include "shell/Decor.h"
 #include "shell/Menu.h"
+#include "table/EndOfDeal.h"
 #include "table/Marks.h"
+#include "table/Players.h"
 #include "table/controller.h"
 
 namespace tz {
@@ -12,7 +14,9 @@ void populate_room0(World& w) {
   w.create<oTable>(0, 0);
   w.create<oTurnbox>(s.width / 2, 590);
   w.create<oDrawPlayers>(0, 0);
-  w.create<oBacktoMenu>(60, 60);
+  w.create<oBacktoMenu>(60, 60)->askQuestion = [&w](const std::string& question) {
+    open_quit_question(w, question);
+  };
   w.create<controller>(0, 0);
 }
 

@@ -4,8 +4,11 @@
 
 #include "engine/Input.h"
 #include "table/DealRecord.h"
+#include "table/EndOfDeal.h"
 #include "table/Marks.h"
+#include "table/Players.h"
 #include "table/Seats.h"
+#include "table/Take.h"
 
 namespace tz {
 
@@ -277,10 +280,17 @@ void take_out(std::vector<EntityId>& hand, EntityId id) {
   auto it = std::find(hand.begin(), hand.end(), id);
   if (it != hand.end()) hand.erase(it);
 }
+
+// The local player's card is down: its turn pulse ends, and the take offer with it.
+void end_pulse(World& w, int s) {
+  if (s == 1)
+    for (yourturn* y : w.all<yourturn>()) y->remove();
+}
 }  // namespace
 
 void controller::playLead(int s, Card* c) {
   GameState& g = gs(world());
+  end_pulse(world(), s);
   take_out(hand_of(g, s), c->id());
   g.suit = c->suit;
   g.pcard = c->pos;
@@ -306,6 +316,7 @@ void controller::playLead(int s, Card* c) {
 
 void controller::playFollow(int s, Card* c) {
   GameState& g = gs(world());
+  end_pulse(world(), s);
   int t = int(g.turn);
   take_out(hand_of(g, s), c->id());
   g.pcard = c->pos;
@@ -339,6 +350,7 @@ void controller::afterPlay(int s) {
 
 void controller::playOffSuit(int s, Card* c) {
   GameState& g = gs(world());
+  end_pulse(world(), s);
   int t = int(g.turn);
   recordVoid(s, int(g.suit));
   thola_suit = c->suit;
@@ -527,6 +539,7 @@ void controller::closeRound() {
     setTimer(7, 50);
   else
     setTimer(8, 30);
+  for (o_Ring* r : world().all<o_Ring>()) r->remove();
 }
 
 void controller::drawFromWaste() {
@@ -574,6 +587,7 @@ void controller::openRound() {
     g.gotaway += 1;
     writeRecords(true);
     away(1);
+    world().create<oSkip>(0, 0);
   }
   for (int s = 2; s <= 4; ++s) {
     if (!inPlay(s) || !hand_of(g, s).empty()) continue;
@@ -588,7 +602,10 @@ void controller::openRound() {
   int leader = holderOfHighest();
   g.p1 = g.p2 = g.p3 = g.p4 = 0;
   startTurn(leader, 30);
-  if (leader == 1) g.suit = 0;
+  if (leader == 1) {
+    g.suit = 0;
+    world().create<o_Take>(0, 0);
+  }
 }
 
 void controller::endDeal() {
@@ -621,8 +638,10 @@ void controller::localTurn() {
   } else {
     g.turnPlayer = 1;
     refreshTurnbox();
+    if (!world().find<yourturn>()) world().create<yourturn>(0, 0);
   }
-  g.pick = 1;
+  // A take dialog opened before the turn began keeps the cards closed until it is done.
+  g.pick = world().find<o_takeCards>() ? 3 : 1;
   g.your_turn = 1;
 }
 

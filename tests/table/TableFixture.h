@@ -8,9 +8,12 @@
 
 #include "table/Card.h"
 #include "table/DealRecord.h"
+#include "table/EndOfDeal.h"
 #include "table/Marks.h"
+#include "table/Players.h"
 #include "table/Seats.h"
 #include "table/SelfPlay.h"
+#include "table/Take.h"
 #include "table/controller.h"
 #include "tests/support/Scenario.h"
 

@@ -1,0 +1,164 @@
+#include "table/EndOfDeal.h"
+
+#include <algorithm>
+
+#include "engine/World.h"
+#include "shell/Draw.h"
+#include "shell/GameState.h"
+#include "shell/Menu.h"
+#include "table/DealRecord.h"
+#include "table/Seats.h"
+#include "table/controller.h"
+
+namespace tz {
+
+namespace {
+constexpr double kQuitDepth = -1000000;
+
+void small_button(Button& b, const std::string& label) {
+  b.Button::onCreate();
+  b.txt = label;
+  b.xscale = 0.5;
+  b.yscale = 0.75;
+}
+
+void draw_small_button(Button& b, Canvas& c) {
+  if (b.sprite >= 0) c.drawSprite(b.sprite, b.press ? 1 : 0, b.x, b.y, b.xscale, b.yscale);
+  DRAW_20(c);
+  draw_text_outline(c, b.x - 3, b.y + (b.press ? 2 : 0), b.txt, col::white, col::black, 1);
+}
+}  // namespace
+
+void open_quit_question(World& w, const std::string& text) {
+  if (w.find<oQuit>()) return;
+  oQuit* q = w.create<oQuit>(w.screen().width / 2, w.screen().height / 2);
+  q->text = text;
+}
+
+// --- Skip ---
+
+void oSkip::onCreate() {
+  x = 1210;
+  y = 260;
+  depth = -1000050;
+  small_button(*this, "Skip");
+}
+
+void oSkip::onClick() { open_quit_question(world(), "Do you want to#SKIP?"); }
+
+void oSkip::onDraw(Canvas& c) { draw_small_button(*this, c); }
+
+// --- the question ---
+
+void oQuit::onCreate() {
+  World& w = world();
+  const double W = w.screen().width, H = w.screen().height;
+  depth = kQuitDepth;
+  sprite = -1;
+  gs(w).pause = true;
+  w.create<o_Yes3>(W / 2 + 60, H / 2 + 100)->depth = depth - 1;
+  w.create<o_No>(W / 2 - 60, H / 2 + 100)->depth = depth - 1;
+  text = "Do you want to#SKIP?";
+}
+
+void oQuit::onRemove() {
+  World& w = world();
+  gs(w).pause = false;
+  for (auto* b : w.all<o_Yes3>()) b->remove();
+  for (auto* b : w.all<o_No>()) b->remove();
+}
+
+void oQuit::onDraw(Canvas& c) {
+  World& w = world();
+  const double W = w.screen().width, H = w.screen().height;
+  SpriteId board = w.sprites().find("sBoard");
+  if (const SpriteInfo* si = w.sprites().info(board))
+    c.drawSprite(board, 0, W / 2 - 150 + si->xorig * 300 / si->w,
+                 H / 2 - 150 + si->yorig * 300 / si->h, 300.0 / si->w, 300.0 / si->h);
+  DRAW_22(c);
+  c.drawText(x, y - 50, text, 40, 300);
+}
+
+// --- Yes and No ---
+
+void o_Yes3::onCreate() { small_button(*this, "Yes"); }
+
+void o_Yes3::onClick() {
+  World& w = world();
+  GameState& g = gs(w);
+  std::string loser;
+  if (seat_in_play(w, 1)) {
+    loser = g.n1;
+  } else {
+    // A table entered without its opponents listed still has a loser among the seats left,
+    // and they are not listed for the deal score after the fact.
+    std::vector<std::string> left;
+    for (int s = 2; s <= 4; ++s)
+      if (seat_in_play(w, s)) left.push_back(player_name(g, s));
+    if (left.empty()) left.push_back(g.n2);
+    std::vector<std::string>& pool = g.otherPlaying.empty() ? left : g.otherPlaying;
+    w.random().shuffle(pool);
+    loser = pool.front();
+  }
+  int seat = 1;
+  if (loser == g.n1) {
+    g.tamzel = "YOU#are#TAMZEL";
+    g.otherPlaying.clear();
+  } else {
+    g.tamzel = loser + "#is#TAMZEL";
+    auto it = std::find(g.otherPlaying.begin(), g.otherPlaying.end(), g.n1);
+    if (it != g.otherPlaying.end()) g.otherPlaying.erase(it);
+    for (int s = 4; s >= 2; --s)
+      if (player_name(g, s) == loser) seat = s;
+  }
+  controller* table = w.find<controller>();
+  if (DealRecorder* r = table ? table->recorder() : nullptr) {
+    DealEvent e;
+    e.kind = DealEvent::End;
+    e.frame = table->frames();
+    e.seat = seat;
+    e.round = int(g.rounds);
+    e.tamzel = g.tamzel;
+    r->record(e);
+  }
+  w.gotoScreen("rResult");
+}
+
+void o_Yes3::onDraw(Canvas& c) { draw_small_button(*this, c); }
+
+void o_No::onCreate() { small_button(*this, "No"); }
+
+void o_No::onClick() {
+  for (auto* q : world().all<oQuit>()) q->remove();
+}
+
+void o_No::onDraw(Canvas& c) { draw_small_button(*this, c); }
+
+// --- the result banner ---
+
+void oTamzelResult::onCreate() {
+  GameState& g = gs(world());
+  IniStore& ini = *world().services().ini;
+  ini.open("records.ini");
+  ini.writeReal("Records", "gplayed", g.gamesplayed);
+  ini.writeReal("Records", "gotaway", g.gotaway);
+  ini.writeReal("Records", "tamziself", g.becametamzel);
+  ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
+  ini.writeReal("Records", "tholataken", g.tholatakenTotal);
+  ini.writeReal("Records", "scores", g.score);
+  ini.close();
+  setTimer(0, 45);
+}
+
+void oTamzelResult::onTimer(int n) {
+  if (n == 0) world().create<oContinue>(world().screen().width / 2, 576);
+}
+
+void oTamzelResult::onDraw(Canvas& c) {
+  const ScreenDef& s = world().screen();
+  DRAW_40(c);
+  draw_text_outline(c, s.width / 2, s.height / 2 - 70, gs(world()).tamzel, col::yellow, col::black,
+                    1);
+}
+
+}  // namespace tz

@@ -1,0 +1,55 @@
+#pragma once
+#include <string>
+
+#include "shell/Button.h"
+
+namespace tz {
+
+// Opens the quit question at the middle of the table, unless one is open already.
+void open_quit_question(World& w, const std::string& text);
+
+// Skip the rest of a deal the local player got away from.
+class oSkip : public Button {
+ public:
+  TZ_ENTITY(oSkip)
+  void onCreate() override;
+  void onClick() override;
+  void onDraw(Canvas& c) override;
+};
+
+// "Yes" ends the deal, "No" closes the question; the deal goes on behind it meanwhile.
+class oQuit : public Entity {
+ public:
+  TZ_ENTITY(oQuit)
+  void onCreate() override;
+  void onRemove() override;
+  void onDraw(Canvas& c) override;
+  std::string text;
+};
+
+class o_Yes3 : public Button {
+ public:
+  TZ_ENTITY(o_Yes3)
+  void onCreate() override;
+  void onClick() override;
+  void onDraw(Canvas& c) override;
+};
+
+class o_No : public Button {
+ public:
+  TZ_ENTITY(o_No)
+  void onCreate() override;
+  void onClick() override;
+  void onDraw(Canvas& c) override;
+};
+
+// The result banner of rResult: stores the records, offers Continue after 45 frames.
+class oTamzelResult : public Entity {
+ public:
+  TZ_ENTITY(oTamzelResult)
+  void onCreate() override;
+  void onTimer(int n) override;
+  void onDraw(Canvas& c) override;
+};
+
+}  // namespace tz

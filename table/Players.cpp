@@ -1,0 +1,152 @@
+#include "table/Players.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/World.h"
+#include "profile/Photo.h"
+#include "profile/Profile.h"
+#include "shell/Draw.h"
+#include "shell/GameState.h"
+
+namespace tz {
+
+namespace {
+constexpr double kPlayersDepth = -1000000;
+
+// A lap round the plate: it starts 60 left of and 60 above the plate's centre, the ring's home.
+const Path& ring_path() {
+  static const Path p = [] {
+    Path s;
+    const double r = std::hypot(60.0, 60.0);
+    const int n = 48;
+    for (int i = 0; i <= n; ++i) {
+      double a = (225.0 + 360.0 * i / n) * M_PI / 180.0;
+      s.pts.push_back({60 + r * std::cos(a), 60 + r * std::sin(a)});
+    }
+    return s;
+  }();
+  return p;
+}
+}  // namespace
+
+int place_of_seat(int seat, int your_number) {
+  return ((seat - your_number) % 4 + 4) % 4 + 1;
+}
+
+int seat_at_place(int place, int your_number) {
+  return (place - 1 + your_number - 1) % 4 + 1;
+}
+
+std::string seat1_label(const GameState& g) {
+  std::string me = g.skipName ? "" : display_name(g.name);
+  return me.empty() ? "YOU" : me;
+}
+
+void oDrawPlayers::onCreate() {
+  World& w = world();
+  GameState& g = gs(w);
+  const double W = w.screen().width;
+  depth = kPlayersDepth;
+  sprite = w.sprites().find("sPlate");
+  px[1] = std::min(g.right - 75, W / 2 + 530), py[1] = g.bottom - 90;
+  px[2] = std::max(g.left + 75, W / 2 - 530), py[2] = g.bottom - 250;
+  px[3] = W / 2 - 200, py[3] = g.top + 65;
+  px[4] = std::min(g.right - 75, W / 2 + 530), py[4] = g.top + 220;
+  for (int s = 1; s <= 4; ++s) sx[s] = px[s], sy[s] = py[s];
+
+  Entity* faces[5] = {nullptr, w.create<oCharacterChosen>(px[1], py[1]),
+                      w.create<oCharacterChosen2>(px[2], py[2]),
+                      w.create<oCharacterChosen3>(px[3], py[3]),
+                      w.create<oCharacterChosen4>(px[4], py[4])};
+  for (int s = 1; s <= 4; ++s) {
+    faces[s]->depth = depth - 1;
+    face[s] = faces[s]->id();
+  }
+  for (int place = 1; place <= 4; ++place)
+    w.create<oTurnRing>(px[place] - 60, py[place] - 60)->depth = depth - 2;
+  follow();
+}
+
+void oDrawPlayers::follow() {
+  int local = int(gs(world()).your_number);
+  if (local >= 1 && local <= 4)
+    for (int s = 1; s <= 4; ++s) {
+      int place = place_of_seat(s, local);
+      sx[s] = px[place], sy[s] = py[place];
+    }
+  for (int s = 1; s <= 4; ++s)
+    if (Entity* f = world().byId(face[s])) f->x = sx[s], f->y = sy[s];
+}
+
+// A shared deal may tell the seat late, so the places follow it every frame.
+void oDrawPlayers::onStep() { follow(); }
+
+void oDrawPlayers::onDraw(Canvas& c) {
+  GameState& g = gs(world());
+  const std::string me = seat1_label(g);
+  const std::string* names[5] = {nullptr, &me, &g.n2, &g.n3, &g.n4};
+  for (int s = 1; s <= 4; ++s)
+    c.drawSprite(sprite, g.turnPlayer == s ? 1 : 0, sx[s], sy[s], xscale, yscale, 0, col::white,
+                 0.9);
+  DRAW_18(c);
+  for (int s = 1; s <= 4; ++s)
+    draw_text_outline(c, sx[s], sy[s] + 75, *names[s], col::cyan, col::black, 0.5);
+}
+
+void oTurnRing::onCreate() {
+  num = world().count<oTurnRing>();
+  sprite = world().sprites().find("sRing");
+  world().effect(EffectKind::Flare, x, y, EffectSize::Small, Color{255, 226, 128}, true);
+  startPath(&ring_path(), 2, PathEnd::Continue, false);
+}
+
+void oTurnRing::onEndStep() {
+  double dx = x - xprevious, dy = y - yprevious;
+  if (dx != 0 || dy != 0) angle = std::atan2(-dy, dx) * 180 / M_PI;
+}
+
+void oTurnRing::onDraw(Canvas& c) {
+  // The ring keeps its place; it lights for whoever sits there, so a shared deal marks the
+  // right player too.
+  GameState& g = gs(world());
+  int local = int(g.your_number);
+  if (local < 1 || local > 4) local = 1;
+  if (g.turnPlayer >= 1 && seat_at_place(num, local) == int(g.turnPlayer)) drawSelf(c);
+}
+
+void oTurnbox::onCreate() {
+  sprite = world().sprites().find("sTurnbox");
+  depth = -1000;
+  name = "";
+  gs(world()).turnPlayer = 0;
+}
+
+void oTurnbox::onTimer(int n) {
+  if (n != 0) return;
+  GameState& g = gs(world());
+  switch (int(g.turnPlayer)) {
+    case 1:
+      name = "Your Turn";
+      break;
+    case 2:
+      name = g.n2;
+      break;
+    case 3:
+      name = g.n3;
+      break;
+    case 4:
+      name = g.n4;
+      break;
+    default:
+      break;
+  }
+}
+
+void oTurnbox::onDraw(Canvas& c) {
+  drawSelf(c);
+  DRAW_24Hack(c);
+  draw_text_outline(c, x, y, name, col::white, col::black, 1);
+}
+
+}  // namespace tz
