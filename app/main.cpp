@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
   SdlApp app;
   SdlOptions so;
   so.software = opt.software;
+  so.keepFrame = !opt.shots.empty();
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;

@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "engine/Canvas.h"
+#include "engine/Sprites.h"
 
 // Shapes the art is built from. Everything goes through Canvas, so the same code paints into
 // SDL textures and into the recording canvas of tests.
+namespace tz {
+// Paints one frame of one registered sprite into the canvas, between the caller's beginFrame
+// and endFrame: backends that paint frames when first drawn call this.
+void paint_frame(const Sprites& s, Canvas& c, SpriteId id, int frame);
+}  // namespace tz
+
 namespace tz::art {
 
 struct Pt {

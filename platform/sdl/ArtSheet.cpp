@@ -174,6 +174,7 @@ bool render_art_sheet(const std::string& png, std::string& error, bool software)
   Sprites s;
   register_sprites(s);
   app.buildSprites(s);
+  app.paintAll();
   std::vector<Cell> cells;
   std::vector<Label> labels;
   double bottom = lay_out(s, kTableH + 20, cells, labels);

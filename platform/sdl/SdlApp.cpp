@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "art/Art.h"
+#include "art/PaintKit.h"
 #include "platform/sdl/Events.h"
 #include "platform/sdl/SdlCanvas.h"
 
@@ -20,12 +21,13 @@ struct SdlApp::Impl {
   SDL_Renderer* ren = nullptr;
   FontSet fonts;
   std::unique_ptr<SdlCanvas> canvas;
-  // Every frame is drawn here and then copied to the window, so the last presented frame can
-  // still be read after it was presented.
+  // With keepFrame every frame is drawn here and then copied to the window, so the last
+  // presented frame can still be read after it was presented. Without it frames go straight to
+  // the window: a window-sized texture less, and no copy and target switch each frame.
+  bool keepFrame = false;
   SDL_Texture* screen = nullptr;
   int screenW = 0, screenH = 0;
   PointerState pointer;
-  double paintMs = 0;
 
   ~Impl() {
     canvas.reset();
@@ -46,6 +48,11 @@ struct SdlApp::Impl {
     outputSize(w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
+    if (!keepFrame) {
+      screenW = w;
+      screenH = h;
+      return true;
+    }
     if (screen && w == screenW && h == screenH) return true;
     if (screen) SDL_DestroyTexture(screen);
     screen = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -90,6 +97,8 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Queue draw commands and send them in bulk (the default only while no driver is forced).
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); run with --headless to play without a window";
@@ -131,6 +140,7 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   }
   SDL_SetRenderDrawBlendMode(m.ren, SDL_BLENDMODE_BLEND);
   m.canvas = std::make_unique<SdlCanvas>(m.ren, m.fonts);
+  m.keepFrame = o.keepFrame;
   if (!m.ensureScreen()) {
     error = std::string("cannot make the frame texture: ") + SDL_GetError();
     return false;
@@ -139,18 +149,19 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
 }
 
 void SdlApp::buildSprites(const Sprites& s) {
-  Impl& m = *impl_;
-  auto t0 = std::chrono::steady_clock::now();
   std::string err;
-  if (!m.canvas->makeSprites(s, err)) SDL_Log("tamzel: %s", err.c_str());
-  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
-  paint_sprites(s, *m.canvas);
-  m.canvas->flush();
-  SDL_SetRenderTarget(m.ren, old);
-  if (!m.canvas->premultiplied()) m.canvas->unpremultiplyAll();
+  if (!impl_->canvas->makeSprites(s, [](Canvas& c, SpriteId id, int frame) {
+        // The canvas keeps its own copy of the sprite list, handed back here.
+        auto& sc = static_cast<SdlCanvas&>(c);
+        paint_frame(sc.sheet(), c, id, frame);
+      }, err))
+    SDL_Log("tamzel: %s", err.c_str());
+}
+
+void SdlApp::paintAll() {
+  impl_->canvas->paintAll();
   // The renderer queues commands; count the time until they are really drawn.
-  SDL_RenderFlush(m.ren);
-  m.paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  SDL_RenderFlush(impl_->ren);
 }
 
 Canvas& SdlApp::canvas() { return *impl_->canvas; }
@@ -182,7 +193,7 @@ void SdlApp::beginFrame(World& w) {
   Impl& m = *impl_;
   m.canvas->flush();
   m.ensureScreen();
-  SDL_SetRenderTarget(m.ren, m.screen);
+  SDL_SetRenderTarget(m.ren, m.keepFrame ? m.screen : nullptr);
   SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
   SDL_RenderClear(m.ren);
   m.canvas->setMap(ViewMap::fit(w.view, m.screenW, m.screenH));
@@ -191,14 +202,20 @@ void SdlApp::beginFrame(World& w) {
 void SdlApp::endFrame() {
   Impl& m = *impl_;
   m.canvas->flush();
-  SDL_SetRenderTarget(m.ren, nullptr);
-  SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
+  if (m.keepFrame) {
+    SDL_SetRenderTarget(m.ren, nullptr);
+    SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
+  }
   SDL_RenderPresent(m.ren);
   m.canvas->endOfFrame();
 }
 
 bool SdlApp::screenshot(const std::string& path, std::string& error) {
   Impl& m = *impl_;
+  if (!m.keepFrame) {
+    error = "frames are not kept: open the window with keepFrame to take screenshots";
+    return false;
+  }
   if (!m.screen) {
     error = "nothing was drawn yet";
     return false;
@@ -217,7 +234,7 @@ bool SdlApp::screenshot(const std::string& path, std::string& error) {
   return save_png(px, m.screenW, m.screenH, path, error);
 }
 
-double SdlApp::paintMs() const { return impl_->paintMs; }
+double SdlApp::paintMs() const { return impl_->canvas ? impl_->canvas->paintMs() : 0; }
 
 std::string SdlApp::rendererName() const {
   SDL_RendererInfo info{};
@@ -226,15 +243,7 @@ std::string SdlApp::rendererName() const {
 }
 
 bool SdlApp::readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h) {
-  Impl& m = *impl_;
-  SDL_Texture* t = m.canvas->frameTexture(s, frame);
-  if (!t || SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return false;
-  m.canvas->flush();
-  SDL_Texture* old = SDL_GetRenderTarget(m.ren);
-  SDL_SetRenderTarget(m.ren, t);
-  bool ok = m.readTarget(w, h, argb);
-  SDL_SetRenderTarget(m.ren, old);
-  return ok;
+  return impl_->canvas->readFrame(s, frame, argb, w, h);
 }
 
 bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
@@ -246,13 +255,13 @@ bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& dr
             " picture: " + SDL_GetError();
     return false;
   }
+  m.canvas->flush();
   SDL_Texture* old = SDL_GetRenderTarget(m.ren);
   SDL_SetRenderTarget(m.ren, t);
   SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
   SDL_RenderClear(m.ren);
   ViewMap saved = m.canvas->map();
   m.canvas->setMap(ViewMap::scaled(1));
-  m.canvas->flush();
   draw(*m.canvas);
   m.canvas->flush();
   m.canvas->setMap(saved);

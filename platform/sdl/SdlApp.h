@@ -17,6 +17,7 @@ struct SdlOptions {
   bool vsync = true;
   bool hidden = false;    // for tests that need a renderer without a visible window
   bool software = false;  // skip the hardware renderer
+  bool keepFrame = false;  // keep each presented frame readable, for screenshot()
 };
 
 // The window, renderer, fonts and input of the desktop game.
@@ -27,8 +28,11 @@ class SdlApp {
   // False with a clear message: no display (names --headless), a missing font (names its
   // Debian package), no renderer.
   bool open(const SdlOptions& o, std::string& error);
-  // Makes a texture for every frame of every sprite and paints them through the canvas.
+  // Readies every sprite; each frame is painted through the canvas the first time it is drawn
+  // or read, so start-up paints only what the first screen shows.
   void buildSprites(const Sprites& s);
+  // Paints every frame not painted yet.
+  void paintAll();
   Canvas& canvas();
   // Takes the window's events: pointer and keys become world input in screen units, the window
   // size becomes the display size. False when the window was closed.
@@ -39,10 +43,10 @@ class SdlApp {
   bool takeBackgroundNotice();
   void beginFrame(World& w);  // clears and sets the view transform
   void endFrame();            // presents (vsync)
-  // The last presented frame as PNG.
+  // The last presented frame as PNG; needs keepFrame.
   bool screenshot(const std::string& path, std::string& error);
 
-  // Milliseconds buildSprites took, textures and painting together.
+  // Milliseconds spent painting sprite frames so far.
   double paintMs() const;
   std::string rendererName() const;
   // One painted sprite frame as ARGB pixels (at the detail it was painted at).

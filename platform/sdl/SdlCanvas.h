@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/Canvas.h"
 #include "engine/Sprites.h"
+#include "platform/sdl/Atlas.h"
 #include "platform/sdl/TextCache.h"
 #include "platform/sdl/ViewMap.h"
 
@@ -43,18 +45,34 @@ class SdlCanvas : public Canvas {
 
   void setMap(const ViewMap& m) { map_ = m; }
   const ViewMap& map() const { return map_; }
-  // Textures for every frame of every sprite; frames are painted at `detail` times their size
-  // when small enough, so edges come out smooth when drawn at 1:1.
-  bool makeSprites(const Sprites& s, std::string& error);
-  SDL_Texture* frameTexture(SpriteId s, int frame) const;
+  // Paints one frame of one sprite through the canvas (between beginFrame and endFrame).
+  using FramePainter = std::function<void(Canvas&, SpriteId, int)>;
+  // Readies every sprite of s. A frame is painted the first time it is drawn or read, so
+  // start-up paints only what the first screen shows, and the art of a screen never seen
+  // takes no memory. Frames share a few large textures (atlases): painting a batch of them
+  // switches render targets once, and a screen's sprites and shapes are drawn in a few calls.
+  // Frames are painted at `detail` times their size when small enough, so edges come out
+  // smooth when drawn at 1:1.
+  bool makeSprites(const Sprites& s, FramePainter paint, std::string& error);
+  // Paints every frame not painted yet.
+  void paintAll();
+  // One painted frame as ARGB pixels, at the detail it was painted at.
+  bool readFrame(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h);
+  // The texture holding a painted frame (painting it first).
+  SDL_Texture* frameTexture(SpriteId s, int frame);
   int detail(SpriteId s) const;
+  // How many textures hold the frames, and their pixels.
+  size_t textureCount() const { return textures_.size(); }
+  size_t texturePixels() const;
+  double paintMs() const { return paintMs_; }
+  const Sprites& sheet() const { return sheet_; }
   void endOfFrame() { texts_.endFrame(); }
-  // Without a premultiplied blend mode the painted frames are turned back to straight alpha.
-  bool premultiplied() const { return premulOk_; }
-  void unpremultiplyAll();
-  // Shapes are gathered into one geometry call; this draws what is gathered. Call it before
-  // touching the renderer directly.
+  // Shapes, sprites and texts are gathered into one geometry call while they share a texture;
+  // this draws what is gathered and puts back the render target painting moved. Call it
+  // before touching the renderer directly.
   void flush();
+  // Calls made to the renderer to draw, since the start.
+  uint64_t drawCalls() const { return drawCalls_; }
   TextCache& texts() { return texts_; }
 
   void drawText(double x, double y, const std::string& text, double sep = -1,
@@ -76,11 +94,32 @@ class SdlCanvas : public Canvas {
   void endFrame() override;
 
  private:
+  struct Cell {
+    int tex = -1;    // in textures_, once placed
+    SDL_Rect r{};    // the frame's pixels there
+    bool painted = false;
+  };
+  struct Tex {
+    SDL_Texture* t = nullptr;
+    int w = 0, h = 0;
+    bool atlas = false;  // shared; an opaque white block at its corner serves untextured shapes
+  };
   struct Sprite {
-    std::vector<SDL_Texture*> frames;
+    std::vector<Cell> frames;
     int k = 1;  // painted at k times its size
     double w = 0, h = 0, xorig = 0, yorig = 0;
   };
+  Cell* cellOf(SpriteId s, int frame);
+  // The frame, painted now if it was not; null when it cannot be.
+  const Cell* ready(SpriteId s, int frame);
+  bool placeCell(Cell& c);
+  int makeTexture(int w, int h, bool atlas);
+  // After a frame is painted: fills the gap around an atlas frame with the frame's outermost
+  // pixels (so filtering at its edge sees the edge, as with a texture of its own), and without
+  // a premultiplied blend mode turns the frame back to straight alpha.
+  void finishCell(const Cell& c);
+  void finishPending();
+  void destroyTextures();
   void text(double x, double y, const std::string& s, double sep, double wrap, double xs,
             double ys, double angle);
   std::vector<std::string> wrapLines(TTF_Font* f, double unitsPerPx, const std::string& text,
@@ -88,21 +127,45 @@ class SdlCanvas : public Canvas {
   int pixelSize(double yscale) const;
   SDL_Color drawColor() const;
   void setTextureMods(SDL_Texture* t, Color tint, double alpha, bool premultiplied);
-
+  // Back to the target that was current before painting began.
+  void settle();
+  // A textured quad: corners clockwise from the top-left, texture corners u0,v0 .. u1,v1.
+  void quad(SDL_Texture* t, const SDL_FPoint p[4], float u0, float v0, float u1, float v1,
+            SDL_Color c);
+  void drawBatch();
+  void use(SDL_Texture* t);  // what the gathered vertices sample; flushes on a change
+  // Readies the batch for plain shapes: true when they go premultiplied on a white block.
+  bool shapeBatch();
+  void shapeVertex(float x, float y, SDL_Color c, bool premul);
   void add(const SDL_Vertex* v, size_t n);
 
   SDL_Renderer* r_;
   FontSet& fonts_;
   std::vector<SDL_Vertex> batch_;
+  SDL_Texture* batchTex_ = nullptr;  // what the gathered vertices sample; none for plain shapes
+  float whiteU_ = 0, whiteV_ = 0;    // the white block of batchTex_ when it is an atlas
+  int batchAtlas_ = -1;
+  uint64_t drawCalls_ = 0;
   TextCache texts_;
   ViewMap map_;
+  Sprites sheet_;
+  FramePainter painter_;
   std::vector<Sprite> sprites_;
+  std::vector<Tex> textures_;
+  std::vector<int> pageTex_;  // the texture of each atlas page
+  std::unique_ptr<AtlasPacker> packer_;
+  double paintMs_ = 0;
   SDL_BlendMode premulBlend_;
   bool premulOk_ = false;
-  // Saved while painting a sprite frame.
+  // Sprites and shapes go through geometry calls (renderers that blend premultiplied colour);
+  // otherwise each sprite is its own copy.
+  bool batched_ = false;
+  // Saved while painting sprite frames; the target comes back when something else is drawn.
   SDL_Texture* savedTarget_ = nullptr;
   ViewMap savedMap_;
-  bool painting_ = false;
+  bool painting_ = false, restorePending_ = false;
+  Cell* paintingCell_ = nullptr;
+  std::vector<Cell*> pending_;  // painted on the current target, edges not yet filled
 };
 
 }  // namespace tz

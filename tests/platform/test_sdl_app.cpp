@@ -39,6 +39,7 @@ class SdlAppTest : public ::testing::Test {
     SdlOptions o;
     o.hidden = true;
     o.vsync = false;
+    o.keepFrame = true;
     std::string err;
     if (!app->open(o, err)) {
       openError = err;
@@ -164,6 +165,69 @@ TEST_F(SdlAppTest, TextIsRenderedOnceAcrossFramesAndAligned) {
   EXPECT_NEAR(canvas->textWidth("Tamzel"), maxX - minX, 8);
   EXPECT_DOUBLE_EQ(canvas->textWidth("Tamzel#Tam"), canvas->textWidth("Tamzel"));
   (void)w;
+}
+
+TEST_F(SdlAppTest, SpritesAndShapesSharingATextureAreOneDrawCall) {
+  auto* canvas = dynamic_cast<SdlCanvas*>(&app->canvas());
+  ASSERT_NE(canvas, nullptr);
+  SpriteId cards = sprites->find("sCards");
+  // The card faces that landed on the same atlas page as the ace of hearts.
+  std::vector<int> same;
+  SDL_Texture* page = canvas->frameTexture(cards, 0);
+  for (int f = 0; f < 52; ++f)
+    if (canvas->frameTexture(cards, f) == page) same.push_back(f);
+  ASSERT_GE(same.size(), 8u);
+  std::vector<uint32_t> px;
+  std::string err;
+  uint64_t before = 0, after = 0;
+  ASSERT_TRUE(app->renderToPixels(400, 200, [&](Canvas& c) {
+    before = canvas->drawCalls();
+    for (size_t i = 0; i < 8; ++i) {
+      c.drawSprite(cards, same[i], 40 + double(i) * 20, 100, 0.5, 0.5, double(i) * 5);
+      c.setColor(Color::hex(0xFF0000));
+      c.setAlpha(0.5);
+      c.fillRect(300, 10 + double(i) * 20, 390, 20 + double(i) * 20);
+      c.setAlpha(1);
+    }
+    canvas->flush();
+    after = canvas->drawCalls();
+  }, px, err)) << err;
+  EXPECT_EQ(after - before, 1u);
+  // Half-strength red over black, as straight-alpha blending would give it.
+  uint32_t p = px[size_t(15 * 400 + 345)];
+  EXPECT_NEAR(int((p >> 16) & 255), 128, 2);
+  EXPECT_LE(int((p >> 8) & 255), 1);
+}
+
+TEST(SdlAppLazy, FramesArePaintedWhenFirstDrawn) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+  SdlApp app;
+  SdlOptions o;
+  o.hidden = true;
+  o.vsync = false;
+  std::string err;
+  ASSERT_TRUE(app.open(o, err)) << err;
+  Sprites s;
+  register_sprites(s);
+  app.buildSprites(s);
+  auto* canvas = dynamic_cast<SdlCanvas*>(&app.canvas());
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->texturePixels(), 0u);
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(app.renderToPixels(200, 200, [&](Canvas& c) {
+    c.setColor(col::black);  // the painter's colours must not leak into the game's
+    c.drawSprite(s.find("sCards"), 0, 100, 100);
+    c.fillRect(0, 0, 10, 10);
+  }, px, err)) << err;
+  EXPECT_GT(canvas->texturePixels(), 0u);
+  EXPECT_EQ(canvas->color(), col::black);
+  size_t afterOne = canvas->texturePixels();
+  app.paintAll();
+  EXPECT_GT(canvas->texturePixels(), 4 * afterOne);
+  EXPECT_EQ(px[5 * 200 + 5] & 0xFFFFFF, 0u);
+  int white = 0;  // the card's face
+  for (uint32_t p : px) white += (p & 0xFFFFFF) > 0xE0E0E0 && (p & 0xFF) > 0xE0;
+  EXPECT_GT(white, 100 * 140 / 2);
 }
 
 TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
