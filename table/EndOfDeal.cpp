@@ -42,6 +42,9 @@ void oSkip::onCreate() {
   y = 260;
   depth = -1000050;
   small_button(*this, "Skip");
+  // Slim like the take offer at the same spot, clear of the right seat's name.
+  xscale = 0.55;
+  yscale = 0.6;
 }
 
 void oSkip::onClick() { open_quit_question(world(), "Do you want to#SKIP?"); }

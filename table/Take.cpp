@@ -36,7 +36,11 @@ int take_target(World& w, bool right) {
 void o_Take::onCreate() {
   x = 1210;
   y = 260;
-  sprite = world().sprites().find("sTake");
+  // A slim strip: it stands over the lower edge of the right seat's plate and must leave the
+  // seat's name readable.
+  sprite = world().sprites().find("sButton");
+  xscale = 0.55;
+  yscale = 0.6;
   depth = -1000050;
 }
 
@@ -65,7 +69,7 @@ void o_Take::onGlobalRelease() { remove(); }
 void o_Take::onDraw(Canvas& c) {
   c.drawSprite(sprite, press ? 1 : 0, x, y, xscale, yscale);
   DRAW_20(c);
-  draw_text_outline(c, x, y + 52 + (press ? 2 : 0), "Take", col::white, col::black, 1);
+  draw_text_outline(c, x, y + (press ? 2 : 0), "Take", col::white, col::black, 1);
 }
 
 // --- the dialog ---
@@ -75,8 +79,8 @@ void o_takeCards::onCreate() {
   const double W = w.screen().width, H = w.screen().height;
   gs(w).pick = 3;
   depth = kDialogDepth;
-  w.create<o_Yes2>(W / 2 + 80, H / 2 + 20)->depth = depth - 1;
-  w.create<o_Yes>(W / 2 - 80, H / 2 + 20)->depth = depth - 1;
+  w.create<o_Yes2>(W / 2 + 80, H / 2 + 20);
+  w.create<o_Yes>(W / 2 - 80, H / 2 + 20);
   w.create<o_exitTake>(W / 2 + 180, H / 2 - 150)->depth = depth - 3;
 }
 
@@ -110,6 +114,7 @@ void o_takeCards::onDraw(Canvas& c) {
 void TakeChoice::onCreate() {
   World& w = world();
   sprite = w.sprites().find("sPlate");
+  depth = kDialogDepth - 1;
   target = take_target(w, right);
   if (seat_in_play(w, target)) {
     make_take_face(w, target, x, y)->depth = depth - 1;
