@@ -113,6 +113,15 @@ struct Table : Scenario {
 
   bool myTurn() { return g().your_turn == 1 && g().pick == 1 && t->timerLeft(10) < 0; }
 
+  // Seat 1 won the round just closed: the next one opens with its lead and the take offer.
+  void seat1WillLead() {
+    g().p1 = 14;
+    g().p2 = g().p3 = g().p4 = 0;
+    g().obj_h = 14;
+    t->setTimer(9, 1);
+    step();
+  }
+
   // Presses and releases over a card of seat 1, as a person would.
   void tapCard(CardId id) {
     double px = 0, py = 0;

@@ -1,0 +1,259 @@
+// What a person sees around the cards: places, plates, names, faces, the turn and the marks.
+#include <cmath>
+
+#include "profile/Photo.h"
+#include "shell/Decor.h"
+#include "tests/table/TableFixture.h"
+
+namespace tz::test {
+namespace {
+
+// Home places on a 1366 x 832 view.
+const double kPlaceX[5] = {0, 1213, 153, 483, 1213};
+const double kPlaceY[5] = {0, 742, 582, 65, 220};
+
+std::vector<const RecordingCanvas::Item*> sprites_drawn(RecordingCanvas& c, World& w,
+                                                        const char* name) {
+  std::vector<const RecordingCanvas::Item*> out;
+  SpriteId id = w.sprites().find(name);
+  for (auto& it : c.items)
+    if (it.op == RecordingCanvas::Op::Sprite && it.sprite == id) out.push_back(&it);
+  return out;
+}
+
+const RecordingCanvas::Item* sprite_at(RecordingCanvas& c, World& w, const char* name, double x,
+                                       double y) {
+  for (auto* it : sprites_drawn(c, w, name))
+    if (std::abs(it->x - x) < 1e-6 && std::abs(it->y - y) < 1e-6) return it;
+  return nullptr;
+}
+
+// An outlined text is drawn outline first: the last copy is the text itself.
+const RecordingCanvas::Item* text_drawn(RecordingCanvas& c, const std::string& text,
+                                        Font font = fonts::Hack18) {
+  for (auto it = c.items.rbegin(); it != c.items.rend(); ++it)
+    if (it->op == RecordingCanvas::Op::Text && it->text == text && it->font == font) return &*it;
+  return nullptr;
+}
+
+TEST(Presentation, SeatsSitAtThePlacesOfTheLocalSeat) {
+  struct Case {
+    int yourNumber;
+    int placeOfSeat[5];
+  } cases[] = {
+      {1, {0, 1, 2, 3, 4}},
+      {2, {0, 4, 1, 2, 3}},
+      {3, {0, 3, 4, 1, 2}},
+      {4, {0, 2, 3, 4, 1}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.yourNumber);
+    Table tb;
+    tb.g().name = "ASHA------12345678";
+    tb.g().skipName = 0;
+    tb.g().your_number = tc.yourNumber;
+    tb.g().turnPlayer = 3;
+    auto& seen = tb.drawn();
+    oDrawPlayers* dp = tb.find<oDrawPlayers>();
+    Entity* faces[5] = {nullptr, tb.find<oCharacterChosen>(), tb.find<oCharacterChosen2>(),
+                        tb.find<oCharacterChosen3>(), tb.find<oCharacterChosen4>()};
+    const char* labels[5] = {"", "ASHA", "POPY", "BABBU", "BALLU"};
+    for (int seat = 1; seat <= 4; ++seat) {
+      SCOPED_TRACE(seat);
+      int place = tc.placeOfSeat[seat];
+      EXPECT_EQ(place_of_seat(seat, tc.yourNumber), place);
+      EXPECT_EQ(dp->px[place], kPlaceX[place]);
+      EXPECT_EQ(dp->py[place], kPlaceY[place]);
+      EXPECT_EQ(faces[seat]->x, kPlaceX[place]);
+      EXPECT_EQ(faces[seat]->y, kPlaceY[place]);
+      const auto* label = text_drawn(seen, labels[seat]);
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->x, kPlaceX[place]);
+      EXPECT_EQ(label->y, kPlaceY[place] + 75);
+      EXPECT_EQ(label->color, col::cyan);
+      EXPECT_EQ(label->font, fonts::Hack18);
+      // The plate of the seat whose turn it is is lit, wherever it sits.
+      const auto* plate = sprite_at(seen, tb.w(), "sPlate", kPlaceX[place], kPlaceY[place]);
+      ASSERT_TRUE(plate);
+      EXPECT_EQ(plate->frame, seat == 3 ? 1 : 0);
+      EXPECT_EQ(plate->alpha, 0.9);
+    }
+    // The one ring shown circles the place of the seat to play.
+    auto rings = sprites_drawn(seen, tb.w(), "sRing");
+    ASSERT_EQ(rings.size(), 1u);
+    int place = tc.placeOfSeat[3];
+    EXPECT_NEAR(std::hypot(rings[0]->x - kPlaceX[place], rings[0]->y - kPlaceY[place]),
+                std::hypot(60, 60), 0.5);
+  }
+}
+
+TEST(Presentation, SeatOneIsLabelledWithTheDisplayNameOrYou) {
+  struct Case {
+    double skipName;
+    const char* name;
+    const char* label;
+  } cases[] = {
+      {1, "ASHA------12345678", "YOU"},
+      {0, "----------12345678", "YOU"},
+      {0, "", "YOU"},
+      {0, "ASHA------12345678", "ASHA"},
+      {0, "RAVINDERPA12345678", "RAVINDERPA"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Table tb;
+    tb.g().skipName = tc.skipName;
+    tb.g().name = tc.name;
+    EXPECT_EQ(seat1_label(tb.g()), tc.label);
+    const auto* label = text_drawn(tb.drawn(), tc.label);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->x, kPlaceX[1]);
+    EXPECT_EQ(label->y, kPlaceY[1] + 75);
+  }
+}
+
+TEST(Presentation, ComputerFacesByNameOrBySeatDefault) {
+  struct Case {
+    int seat;
+    Value field;
+    const char* name;
+    Value stored;
+    int shown;  // -1: the face set's behaviour for an unknown name, the seat's default
+  } cases[] = {
+      {3, -1, "TEJA", 46, 46},      {2, -1, "POPY", 50, 50},     {4, -1, "BIKAR", 102, 102},
+      {3, -1, "ASHA", -1, 68},      {4, "", "TEJA", 107, 107},   {2, "", "ASHA", 92, 92},
+      {3, "", "", 68, 68},          {2, 12, "TEJA", 12, 12},     {4, "33", "POPY", "33", 33},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(std::string(tc.name) + " at seat " + std::to_string(tc.seat));
+    Scenario s;
+    seat_face_field(s.g(), tc.seat) = tc.field;
+    (tc.seat == 2 ? s.g().n2 : tc.seat == 3 ? s.g().n3 : s.g().n4) = tc.name;
+    s.enter("room0");
+    EXPECT_EQ(seat_face_field(s.g(), tc.seat), tc.stored);
+    auto& seen = s.drawn();
+    const auto* face = sprite_at(seen, s.w(), "sUniqFaces", kPlaceX[tc.seat], kPlaceY[tc.seat]);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->frame, tc.shown);
+    EXPECT_EQ(face->xscale, 1);
+  }
+}
+
+TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
+  Table tb;
+  tb.lay({{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+  tb.g().turnPlayer = 0;
+  auto& before = tb.drawn();
+    EXPECT_TRUE(text_drawn(before, "", fonts::Hack24));
+  for (auto* plate : sprites_drawn(before, tb.w(), "sPlate")) EXPECT_EQ(plate->frame, 0);
+  EXPECT_TRUE(sprites_drawn(before, tb.w(), "sRing").empty());
+
+  // Seat 4 leads, seat 1 follows, then seats 2 and 3.
+  const struct {
+    int seat;
+    const char* box;
+  } turns[] = {{4, "BALLU"}, {1, "Your Turn"}, {2, "POPY"}, {3, "BABBU"}};
+  tb.leadBy(4);
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.box);
+    ASSERT_TRUE(tb.until([&] { return tb.g().turnPlayer == turn.seat; }));
+    tb.step();
+    EXPECT_EQ(tb.find<oTurnbox>()->name, turn.box);
+    auto& seen = tb.drawn();
+    const auto* text = text_drawn(seen, turn.box, fonts::Hack24);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->x, kTableW / 2);
+    EXPECT_EQ(text->y, 590);
+    EXPECT_EQ(text->color, col::white);
+    int lit = 0;
+    for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) lit += plate->frame;
+    EXPECT_EQ(lit, 1);
+    EXPECT_EQ(sprite_at(seen, tb.w(), "sPlate", kPlaceX[turn.seat], kPlaceY[turn.seat])->frame, 1);
+    if (turn.seat == 1) tb.play1(card_02a);
+  }
+}
+
+TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
+  Table tb;
+  tb.lay({{{card_02a, card_03b, card_09a}, {card_03d, card_13b}, {card_04d, card_07d}, {card_06a}}});
+  tb.leadBy(4);
+  ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 1 && tb.myTurn(); }));
+  tb.tapCard(card_03b);
+  ASSERT_EQ(tb.count<oWrong>(), 1);
+  uint64_t first = tb.w().frameNo();
+  ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }, 10));
+  tb.step(20);
+  tb.tapCard(card_03b);
+  ASSERT_EQ(tb.count<oWrong>(), 2);
+  uint64_t second = tb.w().frameNo();
+  auto& seen = tb.drawn();
+  EXPECT_EQ(sprites_drawn(seen, tb.w(), "sWrong").size(), 2u);
+  // Each lives 50 frames from its own creation.
+  tb.step(int(first + 50 - tb.w().frameNo()) - 1);
+  EXPECT_EQ(tb.count<oWrong>(), 2);
+  tb.step();
+  EXPECT_EQ(tb.count<oWrong>(), 1);
+  tb.step(int(second + 50 - tb.w().frameNo()) - 1);
+  EXPECT_EQ(tb.count<oWrong>(), 1);
+  tb.step();
+  EXPECT_EQ(tb.count<oWrong>(), 0);
+}
+
+TEST(Presentation, TholaStarAndItsTrailLastTheRound) {
+  Table tb;
+  tb.lay({{{card_09a, card_02c}, {card_05a, card_07b}, {card_04b, card_06b}, {card_03a, card_05b}}});
+  tb.leadBy(1);
+  tb.play1(card_09a);
+  ASSERT_TRUE(tb.until([&] { return tb.count<othola>() == 1; }));
+  othola* star = tb.find<othola>();
+  EXPECT_EQ(star->x, kTableW / 2);
+  EXPECT_EQ(star->y, kTableH / 2);
+  ASSERT_EQ(tb.count<oEff_star>(), 1);
+  EXPECT_EQ(tb.find<oEff_star>()->xstart, kTableW / 2 - 5);
+  EXPECT_EQ(tb.find<oEff_star>()->ystart, kTableH / 2 - 55);
+  EXPECT_TRUE(sprite_at(tb.drawn(), tb.w(), "sStar", kTableW / 2, kTableH / 2));
+  ASSERT_TRUE(tb.until([&] { return tb.count<othola>() == 0; }));
+  EXPECT_EQ(tb.count<oEff_star>(), 0);
+}
+
+TEST(Presentation, TheLocalTurnPulsesUntilItsCardIsDown) {
+  Table tb;
+  tb.lay({{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+  tb.leadBy(4);
+  ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
+  ASSERT_EQ(tb.count<yourturn>(), 1);
+  ASSERT_EQ(tb.count<o_Ring>(), 1);
+  o_Ring* ring = tb.find<o_Ring>();
+  EXPECT_EQ(ring->x, kTableW / 2);
+  EXPECT_EQ(ring->y, kTableH);
+  EXPECT_EQ(ring->depth, -99999);
+  auto rings = [&] {
+    int n = 0;
+    for (auto& e : tb.w().effects().list())
+      n += e.kind == EffectKind::Ring && e.size == EffectSize::Large && e.x == kTableW / 2;
+    return n;
+  };
+  EXPECT_EQ(rings(), 1);
+  tb.step(50);
+  EXPECT_GE(rings(), 1);
+  EXPECT_EQ(ring->timerLeft(0), 50);  // it rang again
+  tb.tapCard(card_02a);
+  EXPECT_EQ(tb.count<yourturn>(), 0);
+  EXPECT_EQ(tb.count<o_Ring>(), 0);
+}
+
+TEST(Presentation, PullingMarkSlidesAndGoes) {
+  Table tb;
+  auto* p = tb.w().create<oPulling>(0, 0);
+  EXPECT_EQ(p->x, 50);
+  EXPECT_EQ(p->y, 20);
+  int frames = 0;
+  while (tb.count<oPulling>() && frames < 100) {
+    tb.step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 26);
+}
+
+}  // namespace
+}  // namespace tz::test
