@@ -249,6 +249,12 @@ int main(int argc, char** argv) {
   size_t nextShot = 0;
   std::sort(opt.shots.begin(), opt.shots.end(),
             [](const Shot& a, const Shot& b) { return a.frame < b.frame; });
+  // The table's art is painted in the quiet frames before the first deal, so entering the
+  // table does not stall a frame.
+  const std::vector<std::string> ahead = {"sCards", "sCardBack", "sFelt", "sPlate", "sRing",
+                                          "sStar", "sWrong", "sTurnbox", "sTake", "sBoard",
+                                          "sButton", "sClose", "spName", "sEnergyIcon"};
+  bool aheadDone = false;
   while (!world.ended()) {
     if (!app.pump(world)) break;
     int n = 1;
@@ -277,6 +283,7 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();

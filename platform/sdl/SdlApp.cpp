@@ -158,6 +158,13 @@ void SdlApp::buildSprites(const Sprites& s) {
     SDL_Log("tamzel: %s", err.c_str());
 }
 
+bool SdlApp::paintAhead(const std::vector<std::string>& names, const Sprites& s,
+                        double budgetMs) {
+  std::vector<SpriteId> ids;
+  for (auto& n : names) ids.push_back(s.find(n));
+  return impl_->canvas->paintSome(ids, budgetMs);
+}
+
 void SdlApp::paintAll() {
   impl_->canvas->paintAll();
   // The renderer queues commands; count the time until they are really drawn.

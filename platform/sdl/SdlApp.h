@@ -33,6 +33,8 @@ class SdlApp {
   void buildSprites(const Sprites& s);
   // Paints every frame not painted yet.
   void paintAll();
+  // Paints art ahead of need, for at most budgetMs; true when nothing of `names` is left.
+  bool paintAhead(const std::vector<std::string>& names, const Sprites& s, double budgetMs);
   Canvas& canvas();
   // Takes the window's events: pointer and keys become world input in screen units, the window
   // size becomes the display size. False when the window was closed.

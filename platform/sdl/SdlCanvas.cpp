@@ -318,6 +318,33 @@ void SdlCanvas::paintAll() {
   paintMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+bool SdlCanvas::paintSome(const std::vector<SpriteId>& ids, double budgetMs) {
+  auto t0 = std::chrono::steady_clock::now();
+  auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  bool done = true;
+  for (SpriteId id : ids) {
+    if (id < 0 || size_t(id) >= sprites_.size() || !painter_) continue;
+    for (size_t f = 0; f < sprites_[size_t(id)].frames.size(); ++f) {
+      if (sprites_[size_t(id)].frames[f].painted) continue;
+      if (spent() >= budgetMs) {
+        done = false;
+        break;
+      }
+      beginFrame(id, int(f));
+      setAlpha(1);
+      setColor(col::white);
+      painter_(*this, id, int(f));
+      endFrame();
+    }
+    if (!done) break;
+  }
+  settle();
+  paintMs_ += spent();
+  return done;
+}
+
 size_t SdlCanvas::texturePixels() const {
   size_t n = 0;
   for (auto& t : textures_) n += size_t(t.w) * size_t(t.h);

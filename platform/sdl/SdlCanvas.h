@@ -56,6 +56,9 @@ class SdlCanvas : public Canvas {
   bool makeSprites(const Sprites& s, FramePainter paint, std::string& error);
   // Paints every frame not painted yet.
   void paintAll();
+  // Paints frames of these sprites not painted yet until budgetMs has passed; true when none
+  // is left. Lets the main loop get a screen's art ready before the screen opens.
+  bool paintSome(const std::vector<SpriteId>& ids, double budgetMs);
   // One painted frame as ARGB pixels, at the detail it was painted at.
   bool readFrame(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h);
   // The texture holding a painted frame (painting it first).

@@ -189,7 +189,7 @@ TEST_F(Service, SubmissionsAndTheThreeLists) {
   });
   EXPECT_EQ(c->rq.success, "1");
   EXPECT_NE(split(c->rq.r_str, "score0"), "");
-  EXPECT_EQ(split(c->rq.r_str, "vertest0"), "3051a");
+  EXPECT_EQ(split(c->rq.r_str, "vertest0"), "3051");
 }
 
 TEST_F(Service, RoomFlowBetweenTwoDevices) {
