@@ -21,6 +21,7 @@
 #include "platform/sdl/SdlApp.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
+#include "table/DealRecord.h"
 #if __has_include("table/SelfPlay.h")
 #include "table/SelfPlay.h"
 #define TZ_HAVE_SELFPLAY 1
@@ -182,6 +183,12 @@ int main(int argc, char** argv) {
   LocalAds ads(clock);
   CurlHttp http;
 
+  DealRecorder recorder;  // outlives the world, which only borrows it
+  if (!opt.record.empty() && !recorder.openFile(opt.record, err)) {
+    std::cerr << "tamzel: " << err << "\n";
+    return 1;
+  }
+
   Sprites sprites;
   register_sprites(sprites);
   Services s;
@@ -201,6 +208,7 @@ int main(int argc, char** argv) {
     return g;
   });
   install_screens(world);
+  if (!opt.record.empty()) lend_recorder(world, &recorder);
 
   if (opt.headless) {
     world.enterScreenNow("boot");
