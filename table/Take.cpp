@@ -132,7 +132,8 @@ void TakeChoice::onRelease() {
   o_takeCards* dialog = world().find<o_takeCards>();
   if (!dialog || dialog->taking) return;
   dialog->taking = true;
-  setTimer(1, 10);
+  // Ten frames after the release; a timer set during input already counts in this frame.
+  setTimer(1, 11);
 }
 
 void TakeChoice::onTimer(int n) {

@@ -78,6 +78,12 @@ struct Replay {
         break;
       }
       case DealEvent::Take:
+        seatOk(e.seat);
+        seatOk(e.from);
+        for (CardId c : e.cards) take(hands[size_t(e.from)], c, "took");
+        hands[size_t(e.seat)].insert(e.cards.begin(), e.cards.end());
+        if (!hands[size_t(e.from)].empty()) fault("a take left cards behind");
+        away.insert(e.from);
         break;
     }
   }
