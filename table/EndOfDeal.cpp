@@ -47,9 +47,13 @@ void oSkip::onCreate() {
   yscale = 0.6;
 }
 
-void oSkip::onClick() { open_quit_question(world(), "Do you want to#SKIP?"); }
+void oSkip::onClick() {
+  open_quit_question(world(), "Do you want to#SKIP?");
+}
 
-void oSkip::onDraw(Canvas& c) { draw_small_button(*this, c); }
+void oSkip::onDraw(Canvas& c) {
+  draw_small_button(*this, c);
+}
 
 // --- the question ---
 
@@ -84,7 +88,9 @@ void oQuit::onDraw(Canvas& c) {
 
 // --- Yes and No ---
 
-void o_Yes3::onCreate() { small_button(*this, "Yes"); }
+void o_Yes3::onCreate() {
+  small_button(*this, "Yes");
+}
 
 void o_Yes3::onClick() {
   World& w = world();
@@ -127,15 +133,21 @@ void o_Yes3::onClick() {
   w.gotoScreen("rResult");
 }
 
-void o_Yes3::onDraw(Canvas& c) { draw_small_button(*this, c); }
+void o_Yes3::onDraw(Canvas& c) {
+  draw_small_button(*this, c);
+}
 
-void o_No::onCreate() { small_button(*this, "No"); }
+void o_No::onCreate() {
+  small_button(*this, "No");
+}
 
 void o_No::onClick() {
   for (auto* q : world().all<oQuit>()) q->remove();
 }
 
-void o_No::onDraw(Canvas& c) { draw_small_button(*this, c); }
+void o_No::onDraw(Canvas& c) {
+  draw_small_button(*this, c);
+}
 
 // --- the result banner ---
 

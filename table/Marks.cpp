@@ -56,7 +56,9 @@ void yourturn::onRemove() {
   for (o_Take* t : world().all<o_Take>()) t->remove();
 }
 
-void o_Ring::onCreate() { onTimer(0); }
+void o_Ring::onCreate() {
+  onTimer(0);
+}
 
 void o_Ring::onTimer(int) {
   world().effect(EffectKind::Ring, x, y, EffectSize::Large, col::white, true);

@@ -55,10 +55,9 @@ void oDrawPlayers::onCreate() {
   px[4] = std::min(g.right - 75, W / 2 + 530), py[4] = g.top + 220;
   for (int s = 1; s <= 4; ++s) sx[s] = px[s], sy[s] = py[s];
 
-  Entity* faces[5] = {nullptr, w.create<oCharacterChosen>(px[1], py[1]),
-                      w.create<oCharacterChosen2>(px[2], py[2]),
-                      w.create<oCharacterChosen3>(px[3], py[3]),
-                      w.create<oCharacterChosen4>(px[4], py[4])};
+  Entity* faces[5] = {
+      nullptr, w.create<oCharacterChosen>(px[1], py[1]), w.create<oCharacterChosen2>(px[2], py[2]),
+      w.create<oCharacterChosen3>(px[3], py[3]), w.create<oCharacterChosen4>(px[4], py[4])};
   for (int s = 1; s <= 4; ++s) {
     faces[s]->depth = depth - 1;
     face[s] = faces[s]->id();
@@ -80,7 +79,9 @@ void oDrawPlayers::follow() {
 }
 
 // A shared deal may tell the seat late, so the places follow it every frame.
-void oDrawPlayers::onStep() { follow(); }
+void oDrawPlayers::onStep() {
+  follow();
+}
 
 void oDrawPlayers::onDraw(Canvas& c) {
   GameState& g = gs(world());

@@ -52,7 +52,9 @@ void o_Take::onPress() {
   if (!gs(world()).pause1) press = 1;
 }
 
-void o_Take::onLeave() { press = 0; }
+void o_Take::onLeave() {
+  press = 0;
+}
 
 void o_Take::onRelease() {
   World& w = world();
@@ -64,7 +66,9 @@ void o_Take::onRelease() {
 }
 
 // The tap that opened the dialog ends the offer too: the release over it comes first.
-void o_Take::onGlobalRelease() { remove(); }
+void o_Take::onGlobalRelease() {
+  remove();
+}
 
 void o_Take::onDraw(Canvas& c) {
   c.drawSprite(sprite, press ? 1 : 0, x, y, xscale, yscale);
@@ -122,9 +126,13 @@ void TakeChoice::onCreate() {
   }
 }
 
-void TakeChoice::onPress() { press = 1; }
+void TakeChoice::onPress() {
+  press = 1;
+}
 
-void TakeChoice::onLeave() { press = 0; }
+void TakeChoice::onLeave() {
+  press = 0;
+}
 
 void TakeChoice::onRelease() {
   press = 0;

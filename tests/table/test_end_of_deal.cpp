@@ -9,10 +9,8 @@ namespace {
 
 // Seat 1 plays its last card in a followed round it does not win; seat 4 empties with it.
 void get_away(Table& tb) {
-  tb.lay({{{card_02a},
-           {card_05a, card_03c, card_08d},
-           {card_09a, card_04c, card_09d},
-           {card_04a}}});
+  tb.lay(
+      {{{card_02a}, {card_05a, card_03c, card_08d}, {card_09a, card_04c, card_09d}, {card_04a}}});
   tb.leadBy(1);
   tb.play1(card_02a);
   ASSERT_TRUE(tb.until([&] { return tb.count<oSkip>() == 1; }));
@@ -107,7 +105,8 @@ TEST(EndOfDeal, GivingUpWhileHoldingCardsMakesYouTamzel) {
 
 TEST(EndOfDeal, NoClosesTheQuestionAndTheDealWentOnBehindIt) {
   Table tb;
-  tb.lay({{{card_02a, card_09b}, {card_05b, card_03c}, {card_13b, card_04c}, {card_08b, card_02d}}});
+  tb.lay(
+      {{{card_02a, card_09b}, {card_05b, card_03c}, {card_13b, card_04c}, {card_08b, card_02d}}});
   tb.leadBy(1);
   ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
   tb.tap(tb.find<oBacktoMenu>()->x, tb.find<oBacktoMenu>()->y);

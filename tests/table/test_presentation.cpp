@@ -93,11 +93,8 @@ TEST(Presentation, SeatOneIsLabelledWithTheDisplayNameOrYou) {
     const char* name;
     const char* label;
   } cases[] = {
-      {1, "ASHA------12345678", "YOU"},
-      {0, "----------12345678", "YOU"},
-      {0, "", "YOU"},
-      {0, "ASHA------12345678", "ASHA"},
-      {0, "RAVINDERPA12345678", "RAVINDERPA"},
+      {1, "ASHA------12345678", "YOU"},  {0, "----------12345678", "YOU"},        {0, "", "YOU"},
+      {0, "ASHA------12345678", "ASHA"}, {0, "RAVINDERPA12345678", "RAVINDERPA"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -120,9 +117,9 @@ TEST(Presentation, ComputerFacesByNameOrBySeatDefault) {
     Value stored;
     int shown;  // -1: the face set's behaviour for an unknown name, the seat's default
   } cases[] = {
-      {3, -1, "TEJA", 46, 46},      {2, -1, "POPY", 50, 50},     {4, -1, "BIKAR", 102, 102},
-      {3, -1, "ASHA", -1, 68},      {4, "", "TEJA", 107, 107},   {2, "", "ASHA", 92, 92},
-      {3, "", "", 68, 68},          {2, 12, "TEJA", 12, 12},     {4, "33", "POPY", "33", 33},
+      {3, -1, "TEJA", 46, 46}, {2, -1, "POPY", 50, 50},   {4, -1, "BIKAR", 102, 102},
+      {3, -1, "ASHA", -1, 68}, {4, "", "TEJA", 107, 107}, {2, "", "ASHA", 92, 92},
+      {3, "", "", 68, 68},     {2, 12, "TEJA", 12, 12},   {4, "33", "POPY", "33", 33},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(std::string(tc.name) + " at seat " + std::to_string(tc.seat));
@@ -141,10 +138,11 @@ TEST(Presentation, ComputerFacesByNameOrBySeatDefault) {
 
 TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
   Table tb;
-  tb.lay({{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+  tb.lay(
+      {{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
   tb.g().turnPlayer = 0;
   auto& before = tb.drawn();
-    EXPECT_TRUE(text_drawn(before, "", fonts::Hack24));
+  EXPECT_TRUE(text_drawn(before, "", fonts::Hack24));
   for (auto* plate : sprites_drawn(before, tb.w(), "sPlate")) EXPECT_EQ(plate->frame, 0);
   EXPECT_TRUE(sprites_drawn(before, tb.w(), "sRing").empty());
 
@@ -175,7 +173,8 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
 
 TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
   Table tb;
-  tb.lay({{{card_02a, card_03b, card_09a}, {card_03d, card_13b}, {card_04d, card_07d}, {card_06a}}});
+  tb.lay(
+      {{{card_02a, card_03b, card_09a}, {card_03d, card_13b}, {card_04d, card_07d}, {card_06a}}});
   tb.leadBy(4);
   ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 1 && tb.myTurn(); }));
   tb.tapCard(card_03b);
@@ -201,7 +200,8 @@ TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
 
 TEST(Presentation, TholaStarAndItsTrailLastTheRound) {
   Table tb;
-  tb.lay({{{card_09a, card_02c}, {card_05a, card_07b}, {card_04b, card_06b}, {card_03a, card_05b}}});
+  tb.lay(
+      {{{card_09a, card_02c}, {card_05a, card_07b}, {card_04b, card_06b}, {card_03a, card_05b}}});
   tb.leadBy(1);
   tb.play1(card_09a);
   ASSERT_TRUE(tb.until([&] { return tb.count<othola>() == 1; }));
@@ -218,7 +218,8 @@ TEST(Presentation, TholaStarAndItsTrailLastTheRound) {
 
 TEST(Presentation, TheLocalTurnPulsesUntilItsCardIsDown) {
   Table tb;
-  tb.lay({{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+  tb.lay(
+      {{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
   tb.leadBy(4);
   ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
   ASSERT_EQ(tb.count<yourturn>(), 1);

@@ -4,8 +4,8 @@
 namespace tz::test {
 namespace {
 
-const std::vector<CardId> kSeven = {card_13b, card_02b, card_09c, card_04a, card_11d, card_06c,
-                                    card_03b};
+const std::vector<CardId> kSeven = {card_13b, card_02b, card_09c, card_04a,
+                                    card_11d, card_06c, card_03b};
 
 // Seat 1 is about to lead with the offer up.
 void to_lead(Table& tb, const Hands& hands) {
