@@ -136,7 +136,9 @@ TEST(PictureScreen, KeysEndOrRestart) {
     s.step(3);
     s.key(c.key);
     EXPECT_EQ(s.w().ended(), c.ended) << c.key;
-    if (!c.screen.empty()) EXPECT_EQ(s.w().screenName(), c.screen) << c.key;
+    if (!c.screen.empty()) {
+      EXPECT_EQ(s.w().screenName(), c.screen) << c.key;
+    }
   }
 }
 
