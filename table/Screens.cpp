@@ -1,5 +1,6 @@
 #include "shell/Screens.h"
 
+#include "shell/AdsLayer.h"
 #include "shell/Decor.h"
 #include "shell/Menu.h"
 #include "table/EndOfDeal.h"
@@ -11,6 +12,8 @@ namespace tz {
 
 void populate_room0(World& w) {
   const ScreenDef& s = w.screen();
+  // The banner would cover the player's fan.
+  w.create<ads_remove>(0, 0);
   w.create<oTable>(0, 0);
   w.create<oTurnbox>(s.width / 2, 590);
   w.create<oDrawPlayers>(0, 0);
@@ -22,6 +25,7 @@ void populate_room0(World& w) {
 
 void populate_rResult(World& w) {
   w.create<oBackground>(0, 0);
+  w.create<ads_Banner_show>(0, 0);
   w.create<oTamzelResult>(w.screen().width / 2, w.screen().height / 2);
 }
 

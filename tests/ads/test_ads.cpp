@@ -207,3 +207,16 @@ TEST(Ads, StartUpThroughEitherInterface) {
     EXPECT_EQ(s.g().BANNER_ID.empty(), c.primary);
   }
 }
+
+TEST(Ads, TheBannerLeavesTheTableAndComesBackAfterTheDeal) {
+  Scenario s;
+  start_on(s, "menu");
+  s.step(2);
+  EXPECT_TRUE(s.ads.bannerShown);
+  s.enter("room0");
+  s.step(2);
+  EXPECT_FALSE(s.ads.bannerShown) << "the banner would cover the player's cards";
+  s.enter("rResult");
+  s.step(2);
+  EXPECT_TRUE(s.ads.bannerShown);
+}
