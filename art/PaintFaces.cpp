@@ -162,9 +162,12 @@ void hair_front(Canvas& c, const Look& l) {
 void eyes(Canvas& c, const Look& l) {
   const double ey = kHeadY + 1;
   const Color dark = Color::hex(0x2A1A14);
+  // Dark eyes vanish on the darkest skins; those faces get eyes with whites.
+  double lum = 0.3 * l.skin.r + 0.59 * l.skin.g + 0.11 * l.skin.b;
+  int style = lum < 110 && (l.eyes == 0 || l.eyes == 2) ? 1 : l.eyes;
   for (int s = -1; s <= 1; s += 2) {
     double ex = kCx + s * 8.5;
-    switch (l.eyes) {
+    switch (style) {
       case 0:
         ellipse(c, ex, ey, 2.6, 3.4, dark, 16);
         circle(c, ex + 0.8, ey - 1.2, 0.9, col::white, 8);
