@@ -6,6 +6,7 @@
 #include "shell/Boot.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "shell/Persist.h"
 
 namespace tz {
 
@@ -79,12 +80,7 @@ void oThisDeal::stepB() {
   ini.writeReal("Energy", "MaxEnergy", g.energyMax);
   ini.close();
   ini.open("records.ini");
-  ini.writeReal("Records", "gplayed", g.gamesplayed);
-  ini.writeReal("Records", "gotaway", g.gotaway);
-  ini.writeReal("Records", "tamziself", g.becametamzel);
-  ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
-  ini.writeReal("Records", "tholataken", g.tholatakenTotal);
-  ini.writeReal("Records", "scores", g.score);
+  write_play_records(ini, g);
   ini.writeReal("Records", "todayScore", g.todayScore);
   ini.writeReal("Records", "yesterdayScore", g.yesterdayScore);
   ini.close();

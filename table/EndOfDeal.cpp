@@ -6,6 +6,7 @@
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
+#include "shell/Persist.h"
 #include "table/DealRecord.h"
 #include "table/Seats.h"
 #include "table/controller.h"
@@ -155,12 +156,7 @@ void oTamzelResult::onCreate() {
   GameState& g = gs(world());
   IniStore& ini = *world().services().ini;
   ini.open("records.ini");
-  ini.writeReal("Records", "gplayed", g.gamesplayed);
-  ini.writeReal("Records", "gotaway", g.gotaway);
-  ini.writeReal("Records", "tamziself", g.becametamzel);
-  ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
-  ini.writeReal("Records", "tholataken", g.tholatakenTotal);
-  ini.writeReal("Records", "scores", g.score);
+  write_play_records(ini, g);
   ini.close();
   setTimer(0, 45);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Input.h"
+#include "shell/Persist.h"
 #include "table/DealRecord.h"
 #include "table/EndOfDeal.h"
 #include "table/Marks.h"
@@ -179,13 +180,12 @@ void controller::writeRecords(bool all) {
   GameState& g = gs(world());
   IniStore& ini = *world().services().ini;
   ini.open("records.ini");
-  ini.writeReal("Records", "gplayed", g.gamesplayed);
-  if (all) ini.writeReal("Records", "gotaway", g.gotaway);
-  ini.writeReal("Records", "tamziself", g.becametamzel);
   if (all) {
-    ini.writeReal("Records", "tholagiven", g.tholagivenTotal);
-    ini.writeReal("Records", "tholataken", g.tholatakenTotal);
-    ini.writeReal("Records", "scores", g.score);
+    write_play_records(ini, g);
+  } else {
+    // A deal opening counts as played and lost; nothing else has changed yet.
+    ini.writeReal("Records", "gplayed", g.gamesplayed);
+    ini.writeReal("Records", "tamziself", g.becametamzel);
   }
   ini.close();
 }
