@@ -242,6 +242,13 @@ TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
   World& w = b.w;
   w.addScreen({"a", 1024, 832, nullptr});
   w.enterScreenNow("a");
+  Path loop{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true};
+  EXPECT_EQ(loop.length(), 40);
+  const double along[][3] = {{0, 0, 0}, {5, 5, 0}, {25, 5, 10}, {35, 0, 5}, {40, 0, 0}, {99, 0, 0}};
+  for (auto& a : along) {
+    EXPECT_NEAR(loop.at(a[0]).x, a[1], 1e-9) << a[0];
+    EXPECT_NEAR(loop.at(a[0]).y, a[2], 1e-9) << a[0];
+  }
   Path square{{{0, 0}, {10, 0}}, false};
   auto* m = w.create<Mover>(100, 100);
   m->startPath(&square, 4, PathEnd::Continue, false);
