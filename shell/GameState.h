@@ -71,8 +71,9 @@ struct GameState : StateRecord {
   double turn = 0, pcard = -1, p1 = 0, p2 = 0, p3 = 0, p4 = 0, your_number = 1;
   double player = 0, turnPlayer = 0, suit = 0, thola = 0, move = 0, pick = 0, rounds = 0;
   double cardplayed = 0, max_turns = 0, your_turn = 0, i = 0, radL = 1270;
+  double obj_h = 0;  // the highest value of the round (the ace of spades' 14 at the deal)
   EntityId on_click = 0, pc = 0, obj = 0, obj_1 = 0, obj_2 = 0, obj_3 = 0, obj_4 = 0, obj_5 = 0,
-           obj_h = 0, yid = 0;
+           yid = 0;
 
   // online lists
   std::vector<std::string> F_Names, F_Scores, F_Photos, ScoreSort;

@@ -85,7 +85,8 @@ void controller::onCreate() {
     }
   g.deck.clear();
   for (Card* c : cards_) g.deck.push_back(c->id());
-  g.obj_1 = g.obj_h = card(card_01d)->id();
+  g.obj_1 = card(card_01d)->id();
+  g.obj_h = 14;
   recordDeal("shuffle");
 
   if (!g.multiplayer_mod) {
@@ -261,7 +262,7 @@ bool controller::avoided(int m, int suit) {
 int controller::holderOfHighest() const {
   GameState& g = gs(world());
   for (int s = 1; s <= 4; ++s)
-    if (value_field(g, s) == double(g.obj_h)) return s;
+    if (value_field(g, s) == g.obj_h) return s;
   return 0;
 }
 
@@ -485,7 +486,7 @@ void controller::closeRound() {
   GameState& g = gs(world());
   g.move = g.thola == 0 ? 1 : 2;
   g.turn = 6;
-  g.obj_h = EntityId(std::max({g.p1, g.p2, g.p3, g.p4}));
+  g.obj_h = std::max({g.p1, g.p2, g.p3, g.p4});
   g.pcard = -1;
   const int count = int(g.cardplayed);
   std::vector<CardId> played;
