@@ -97,16 +97,7 @@ void controller::onCreate() {
     hand.erase(hand.begin() + (q - 13 * (s - 1)));
     value_field(g, s) = 14;
     g.pcard = q;
-    if (recorder_) {
-      DealEvent e;
-      e.kind = DealEvent::Play;
-      e.frame = frames();
-      e.seat = s;
-      e.cards = {card_01d};
-      e.place = 1;
-      e.how = "lead";
-      recorder_->record(e);
-    }
+    recordPlay(s, card_01d, 1, "lead");
     startTurn(s % 4 + 1, 50);
     for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
     requestLayout();
@@ -301,17 +292,7 @@ void controller::playLead(int s, Card* c) {
   g.thola = 0;
   g.i = 0;
   g.turn = 2;
-  if (recorder_) {
-    DealEvent e;
-    e.kind = DealEvent::Play;
-    e.frame = frames();
-    e.seat = s;
-    e.cards = {c->card};
-    e.round = int(g.rounds);
-    e.place = 1;
-    e.how = "lead";
-    recorder_->record(e);
-  }
+  recordPlay(s, c->card, 1, "lead");
   startTurn(next_active_seat(world(), s), al);
 }
 
@@ -327,18 +308,21 @@ void controller::playFollow(int s, Card* c) {
   g.i = 0;
   g.thola = 0;
   g.turn += 1;
-  if (recorder_) {
-    DealEvent e;
-    e.kind = DealEvent::Play;
-    e.frame = frames();
-    e.seat = s;
-    e.cards = {c->card};
-    e.round = int(g.rounds);
-    e.place = t;
-    e.how = "follow";
-    recorder_->record(e);
-  }
+  recordPlay(s, c->card, t, "follow");
   afterPlay(s);
+}
+
+void controller::recordPlay(int seat, CardId card, int place, const char* how) {
+  if (!recorder_) return;
+  DealEvent e;
+  e.kind = DealEvent::Play;
+  e.frame = frames();
+  e.seat = seat;
+  e.cards = {card};
+  e.round = int(gs(world()).rounds);
+  e.place = place;
+  e.how = how;
+  recorder_->record(e);
 }
 
 void controller::afterPlay(int s) {
@@ -363,17 +347,7 @@ void controller::playOffSuit(int s, Card* c) {
   bool first = g.rounds == 0;
   played_at(g, t) = c->id();
   if (s == 1) g.thisDealTholaGiven += 1;
-  if (recorder_) {
-    DealEvent e;
-    e.kind = DealEvent::Play;
-    e.frame = frames();
-    e.seat = s;
-    e.cards = {c->card};
-    e.round = int(g.rounds);
-    e.place = t;
-    e.how = first ? "off" : "thola";
-    recorder_->record(e);
-  }
+  recordPlay(s, c->card, t, first ? "off" : "thola");
   if (first) {
     // The first round has no thola: the card counts by its rank and the round goes on.
     value_field(g, s) = c->keemat;

@@ -45,6 +45,7 @@ class controller : public Entity {
   std::array<int*, 3> voids(int seat);
   int& t(int seat);
   void recordVoid(int seat, int ledSuit);
+  void recordPlay(int seat, CardId card, int place, const char* how);
   // The suit a leader avoids when seat m plays next.
   bool avoided(int m, int suit);
 
