@@ -1,5 +1,6 @@
 #include "engine/Entity.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/World.h"
@@ -7,6 +8,11 @@
 namespace tz {
 
 static constexpr double kDeg = M_PI / 180.0;
+
+// Same bits, so the same result from the same maths (0 and -0 differ here).
+static bool same(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 void Entity::drawSelf(Canvas& c) {
   if (sprite < 0) return;
@@ -23,16 +29,29 @@ void Entity::setHV(double h, double v) {
 void Entity::setMotion(double dir, double spd) {
   direction_ = dir;
   speed_ = spd;
-  hspeed_ = spd * std::cos(dir * kDeg);
-  vspeed_ = -spd * std::sin(dir * kDeg);
+  // Cards stopping or flying on keep their direction frame after frame.
+  if (!same(dir, trigDir_)) {
+    trigDir_ = dir;
+    trigCos_ = std::cos(dir * kDeg);
+    trigSin_ = std::sin(dir * kDeg);
+  }
+  hspeed_ = spd * trigCos_;
+  vspeed_ = -spd * trigSin_;
 }
 void Entity::setSpeed(double s) { setMotion(direction_, s); }
 void Entity::setDirection(double d) { setMotion(d, speed_); }
 
 void Entity::moveTowards(double tx, double ty, double spd) {
   double dx = tx - x, dy = ty - y;
-  double dir = std::atan2(-dy, dx) / kDeg;
-  setMotion(std::fmod(dir + 360.0, 360.0), spd);
+  // A card lying at its target asks the same every frame.
+  if (!towardsKnown_ || !same(dx, towardsDX_) || !same(dy, towardsDY_)) {
+    double dir = std::atan2(-dy, dx) / kDeg;
+    towardsDX_ = dx;
+    towardsDY_ = dy;
+    towardsDir_ = std::fmod(dir + 360.0, 360.0);
+    towardsKnown_ = true;
+  }
+  setMotion(towardsDir_, spd);
 }
 
 void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
@@ -116,6 +135,8 @@ bool Entity::hit(double px, double py) const {
   ly += oy;
   return lx >= 0 && lx < w && ly >= 0 && ly < h;
 }
+
+void Entity::enlistTimed() { world_->enlistTimed(this); }
 
 void Entity::remove() {
   if (world_)

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "engine/Canvas.h"
 #include "engine/Path.h"
@@ -11,6 +12,25 @@ namespace tz {
 
 class World;
 using EntityId = uint64_t;
+
+// Handlers the engine may skip for a type that leaves them empty.
+enum HandlerBit : uint32_t {
+  kOnStep = 1u << 0,
+  kOnEndStep = 1u << 1,
+  kOnTimer = 1u << 2,
+  kOnPress = 1u << 3,
+  kOnHold = 1u << 4,
+  kOnRelease = 1u << 5,
+  kOnLeave = 1u << 6,
+  kOnGlobalRelease = 1u << 7,
+  kOnRightPress = 1u << 8,
+  kOnRightRelease = 1u << 9,
+  kOnKeyPress = 1u << 10,
+  kOnKeyRelease = 1u << 11,
+  kOnHttp = 1u << 12,
+  kOnAd = 1u << 13,
+  kAllHandlers = ~0u,
+};
 
 // One object of the game. Handlers are virtual and empty by default; the engine calls them in
 // the frame order of the world.
@@ -42,7 +62,16 @@ class Entity {
   void drawSelf(Canvas& c);
 
   // Timers count frames; -1 is off. Setting one again before it fires starts it over.
-  void setTimer(int n, int frames) { timer[size_t(n)] = frames; }
+  // Only setTimer starts a timer; writing `timer` directly may only switch timers off.
+  void setTimer(int n, int frames) {
+    timer[size_t(n)] = frames;
+    if (frames >= 0) {
+      timersOn_ |= uint16_t(1u << n);
+      if (!timed_ && world_) enlistTimed();
+    } else {
+      timersOn_ &= uint16_t(~(1u << n));
+    }
+  }
   int timerLeft(int n) const { return timer[size_t(n)]; }
 
   // Motion, in degrees counter-clockwise with y growing downward.
@@ -66,6 +95,8 @@ class Entity {
 
   void remove();
   bool removed() const { return removed_; }
+  // Whether the engine calls the handler of that HandlerBit for this entity.
+  bool handles(uint32_t bit) const { return (handlers_ & bit) != 0; }
   World& world() const { return *world_; }
   EntityId id() const { return id_; }
 
@@ -85,13 +116,21 @@ class Entity {
  private:
   friend class World;
   void motionStep();
-  // Most entities stand still; they skip the motion step.
+  void enlistTimed();
+  // Most entities stand still; they skip the motion step. No short cuts: the branches cost more.
   bool moving() const {
-    return hspeed_ != 0 || vspeed_ != 0 || gravity != 0 || path_ || frameSpeed != 0 ||
-           x != xprevious || y != yprevious;
+    return (hspeed_ != 0) | (vspeed_ != 0) | (gravity != 0) | (path_ != nullptr) |
+           (frameSpeed != 0) | (x != xprevious) | (y != yprevious);
   }
   World* world_ = nullptr;
   EntityId id_ = 0;
+  uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
+  uint16_t timersOn_ = 0;             // timers that may be running
+  bool timed_ = false;                // in the world's list of entities with timers
+  // The last direction whose cosine and sine were worked out, and the last moveTowards.
+  double trigDir_ = 0, trigCos_ = 1, trigSin_ = 0;
+  double towardsDX_ = 0, towardsDY_ = 0, towardsDir_ = 0;
+  bool towardsKnown_ = false;
   bool removed_ = false;
   bool hovered_ = false;
   uint64_t order_ = 0;
@@ -100,6 +139,36 @@ class Entity {
   double pathPos_ = 0, pathSpeed_ = 0, pathDX_ = 0, pathDY_ = 0;
   PathEnd pathEnd_ = PathEnd::Stop;
 };
+
+// The handlers type T overrides, worked out from the member each name finds: one still declared
+// by Entity is the empty default. Anything unclear (a private override, an ambiguity) counts as
+// overridden, so it is called.
+template <class T>
+constexpr uint32_t handlers_of() {
+  uint32_t m = 0;
+#define TZ_HANDLER_BIT(fn, bit)                                                        \
+  if constexpr (requires { &T::fn; }) {                                                \
+    if constexpr (!std::is_same_v<decltype(&T::fn), decltype(&Entity::fn)>) m |= bit; \
+  } else {                                                                             \
+    m |= bit;                                                                          \
+  }
+  TZ_HANDLER_BIT(onStep, kOnStep)
+  TZ_HANDLER_BIT(onEndStep, kOnEndStep)
+  TZ_HANDLER_BIT(onTimer, kOnTimer)
+  TZ_HANDLER_BIT(onPress, kOnPress)
+  TZ_HANDLER_BIT(onHold, kOnHold)
+  TZ_HANDLER_BIT(onRelease, kOnRelease)
+  TZ_HANDLER_BIT(onLeave, kOnLeave)
+  TZ_HANDLER_BIT(onGlobalRelease, kOnGlobalRelease)
+  TZ_HANDLER_BIT(onRightPress, kOnRightPress)
+  TZ_HANDLER_BIT(onRightRelease, kOnRightRelease)
+  TZ_HANDLER_BIT(onKeyPress, kOnKeyPress)
+  TZ_HANDLER_BIT(onKeyRelease, kOnKeyRelease)
+  TZ_HANDLER_BIT(onHttp, kOnHttp)
+  TZ_HANDLER_BIT(onAd, kOnAd)
+#undef TZ_HANDLER_BIT
+  return m;
+}
 
 // Gives a class its type name once, so the names stay the map of the game.
 #define TZ_ENTITY(T)                                \

@@ -1,5 +1,6 @@
 #include "engine/World.h"
 
+#include <bit>
 #include <stdexcept>
 
 namespace tz {
@@ -44,7 +45,16 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
   raw->x = raw->xstart = raw->xprevious = x;
   raw->y = raw->ystart = raw->yprevious = y;
   entities_.push_back(std::move(e));
+  if (raw->handlers_ & kOnStep) stepping_.push_back(raw);
+  if (raw->handlers_ & kOnEndStep) endStepping_.push_back(raw);
+  if (raw->timersOn_) enlistTimed(raw);
   raw->onCreate();
+}
+
+void World::enlistTimed(Entity* e) {
+  if (!timed_.empty() && timed_.back()->order_ > e->order_) timedSorted_ = false;
+  e->timed_ = true;
+  timed_.push_back(e);
 }
 
 void World::remove(Entity* e) {
@@ -56,9 +66,11 @@ void World::remove(Entity* e) {
 
 Entity* World::byId(EntityId id) const {
   if (id == 0) return nullptr;
-  for (auto& e : entities_)
-    if (e->id_ == id) return e->removed_ ? nullptr : e.get();
-  return nullptr;
+  // Entities stay in the order they were made, so their ids ascend.
+  auto it = std::lower_bound(entities_.begin(), entities_.end(), id,
+                             [](const std::unique_ptr<Entity>& e, EntityId v) { return e->id_ < v; });
+  if (it == entities_.end() || (*it)->id_ != id) return nullptr;
+  return (*it)->removed_ ? nullptr : it->get();
 }
 
 size_t World::entityCount() const {
@@ -70,12 +82,20 @@ size_t World::entityCount() const {
 void World::purge() {
   if (!anyRemoved_) return;
   anyRemoved_ = false;
+  auto gone = [](const Entity* e) { return e->removed_; };
+  std::erase_if(timed_, gone);
+  std::erase_if(stepping_, gone);
+  std::erase_if(endStepping_, gone);
   std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
 }
 
 void World::clearEntities() {
   // Leaving a screen is not a removal: the entities just go, without their handlers.
   for (auto& e : entities_) e->removed_ = true;
+  timed_.clear();
+  timedSorted_ = true;
+  stepping_.clear();
+  endStepping_.clear();
   entities_.clear();
   effects_.clear();
 }
@@ -107,7 +127,8 @@ void World::effect(EffectKind k, double x, double y, EffectSize s, Color c, bool
 }
 
 void World::updateHover() {
-  each([&](Entity& e) {
+  // Only onLeave reads the hover state.
+  each(kOnLeave, [&](Entity& e) {
     bool now = e.hit(mouseX_, mouseY_);
     if (e.hovered_ && !now) {
       e.hovered_ = false;
@@ -118,9 +139,10 @@ void World::updateHover() {
   });
 }
 
-void World::dispatchPointer(void (Entity::*fn)()) {
+void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
   std::vector<Entity*> under;
-  each([&](Entity& e) {
+  // An entity whose handler is empty neither acts nor stops the event.
+  each(bit, [&](Entity& e) {
     if (e.hit(mouseX_, mouseY_)) under.push_back(&e);
   });
   std::stable_sort(under.begin(), under.end(),
@@ -146,31 +168,31 @@ void World::dispatchInput(const InputEvent& ev) {
       mouseY_ = ev.y;
       updateHover();
       mouseDown_ = true;
-      dispatchPointer(&Entity::onPress);
+      dispatchPointer(&Entity::onPress, kOnPress);
       break;
     case InputType::Release:
       mouseX_ = ev.x;
       mouseY_ = ev.y;
       updateHover();
       mouseDown_ = false;
-      dispatchPointer(&Entity::onRelease);
-      each([](Entity& e) { e.onGlobalRelease(); });
+      dispatchPointer(&Entity::onRelease, kOnRelease);
+      each(kOnGlobalRelease, [](Entity& e) { e.onGlobalRelease(); });
       break;
     case InputType::RightPress:
       mouseX_ = ev.x;
       mouseY_ = ev.y;
-      dispatchPointer(&Entity::onRightPress);
+      dispatchPointer(&Entity::onRightPress, kOnRightPress);
       break;
     case InputType::RightRelease:
       mouseX_ = ev.x;
       mouseY_ = ev.y;
-      dispatchPointer(&Entity::onRightRelease);
+      dispatchPointer(&Entity::onRightRelease, kOnRightRelease);
       break;
     case InputType::KeyDown:
-      each([&](Entity& e) { e.onKeyPress(ev.key); });
+      each(kOnKeyPress, [&](Entity& e) { e.onKeyPress(ev.key); });
       break;
     case InputType::KeyUp:
-      each([&](Entity& e) { e.onKeyRelease(ev.key); });
+      each(kOnKeyRelease, [&](Entity& e) { e.onKeyRelease(ev.key); });
       break;
   }
 }
@@ -195,35 +217,55 @@ void World::frame(Canvas* canvas) {
   std::vector<InputEvent> events;
   events.swap(input_);
   for (auto& ev : events) dispatchInput(ev);
-  if (mouseDown_) dispatchPointer(&Entity::onHold);
+  if (mouseDown_) dispatchPointer(&Entity::onHold, kOnHold);
 
   // 2. timers: count all down first, then fire, so a timer set during this phase never
   // fires in the same frame, whatever the order of the entities.
-  // One pass counts down and notes who is due; most entities have no timer running.
+  // One pass over the entities that may have a timer running counts down and notes who is
+  // due; one left with none drops out of the list.
+  if (!timedSorted_) {
+    std::sort(timed_.begin(), timed_.end(),
+              [](const Entity* a, const Entity* b) { return a->order_ < b->order_; });
+    timedSorted_ = true;
+  }
   due_.clear();
-  each([&](Entity& e) {
-    bool due = false;
-    for (int& t : e.timer) {
-      t -= t > 0;
-      due |= t == 0;
+  size_t kept = 0;
+  for (Entity* e : timed_) {
+    if (!e->removed_) {
+      bool due = false;
+      for (unsigned m = e->timersOn_; m; m &= m - 1) {
+        int n = std::countr_zero(m);
+        int& t = e->timer[size_t(n)];
+        t -= t > 0;
+        if (t == 0)
+          due = true;
+        else if (t < 0)
+          e->timersOn_ &= uint16_t(~(1u << n));
+      }
+      if (due) due_.push_back(e);
     }
-    if (due) due_.push_back(&e);
-  });
+    if (e->timersOn_ || e->removed_)
+      timed_[kept++] = e;  // a removed one goes at the purge
+    else
+      e->timed_ = false;
+  }
+  timed_.resize(kept);
   for (Entity* e : due_)
     for (int n = 0; n < Entity::kTimers && !e->removed_; ++n)
       if (e->timer[size_t(n)] == 0) {
         e->timer[size_t(n)] = -1;
-        e->onTimer(n);
+        e->timersOn_ &= uint16_t(~(1u << n));
+        if (e->handlers_ & kOnTimer) e->onTimer(n);
       }
 
   // 3. per-frame update, then motion
-  each([](Entity& e) { e.onStep(); });
+  each(stepping_, [](Entity& e) { e.onStep(); });
   each([](Entity& e) {
     if (e.moving()) e.motionStep();
   });
 
   // 4. end of frame
-  each([](Entity& e) { e.onEndStep(); });
+  each(endStepping_, [](Entity& e) { e.onEndStep(); });
   effects_.step();
 
   // 5. draw
@@ -232,12 +274,12 @@ void World::frame(Canvas* canvas) {
   // 6. answers and ad events between frames
   std::vector<HttpEvent> answers;
   if (services_.http) services_.http->poll(answers);
-  for (auto& a : answers) each([&](Entity& e) { e.onHttp(a); });
+  for (auto& a : answers) each(kOnHttp, [&](Entity& e) { e.onHttp(a); });
   std::vector<AdEvent> ads;
   if (services_.adsPrimary) services_.adsPrimary->poll(ads);
   if (services_.adsSecondary && services_.adsSecondary != services_.adsPrimary)
     services_.adsSecondary->poll(ads);
-  for (auto& a : ads) each([&](Entity& e) { e.onAd(a); });
+  for (auto& a : ads) each(kOnAd, [&](Entity& e) { e.onAd(a); });
 
   // 7. change of screen last
   purge();

@@ -55,6 +55,7 @@ class World {
   T* create(double x, double y, A&&... args) {
     auto e = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = e.get();
+    raw->handlers_ = handlers_of<T>();
     adopt(std::move(e), x, y);
     return raw;
   }
@@ -144,18 +145,36 @@ class World {
   double displayW = 1366, displayH = 832;
 
  private:
+  friend class Entity;
   void adopt(std::unique_ptr<Entity> e, double x, double y);
+  void enlistTimed(Entity* e);
   void purge();
   void clearEntities();
   void applyScreenChange();
   void dispatchInput(const InputEvent& ev);
-  void dispatchPointer(void (Entity::*fn)());
+  void dispatchPointer(void (Entity::*fn)(), uint32_t bit);
   void updateHover();
+  // Every entity there at the start that is not removed (and overrides the handler of `bit`).
   template <class F>
   void each(F&& f) {
     size_t n = entities_.size();
     for (size_t i = 0; i < n && i < entities_.size(); ++i)
       if (!entities_[i]->removed_) f(*entities_[i]);
+  }
+  // The same over one of the lists below, which keep the entities' order.
+  template <class F>
+  void each(const std::vector<Entity*>& list, F&& f) {
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i)
+      if (!list[i]->removed_) f(*list[i]);
+  }
+  template <class F>
+  void each(uint32_t bit, F&& f) {
+    size_t n = entities_.size();
+    for (size_t i = 0; i < n && i < entities_.size(); ++i) {
+      Entity& e = *entities_[i];
+      if (!e.removed_ && (e.handlers_ & bit)) f(e);
+    }
   }
 
   const Sprites& sprites_;
@@ -170,6 +189,10 @@ class World {
   std::vector<std::unique_ptr<Entity>> entities_;
   std::vector<InputEvent> input_;
   std::vector<Entity*> due_;  // entities with a timer firing this frame
+  // Entities that may have a timer running, sorted by order_ when timedSorted_.
+  std::vector<Entity*> timed_;
+  bool timedSorted_ = true;
+  std::vector<Entity*> stepping_, endStepping_;  // those overriding onStep, onEndStep
   EffectLayer effects_;
   EntityId nextId_ = 1;
   uint64_t frameNo_ = 0;
