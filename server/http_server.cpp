@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace tamzel::server {
@@ -75,10 +76,18 @@ private:
         if (req.method() != http::verb::get && req.method() != http::verb::head)
             return respond(http::status::method_not_allowed, "<success>0</success><error>method</error>",
                            keep, req.version());
-        Response r = server_.service.handle(std::string_view(req.target().data(), req.target().size()));
         const bool head = req.method() == http::verb::head;
-        respond(static_cast<http::status>(r.status), head ? std::string() : std::move(r.body), keep,
-                req.version());
+        const unsigned version = req.version();
+        // A write finishes later: its answer is built back on this
+        // session's strand, so no io thread waits for the writer.
+        auto self = shared_from_this();
+        server_.service.handle(
+            std::string_view(req.target().data(), req.target().size()),
+            [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
+            [self, head, keep, version](Response r) {
+                self->respond(static_cast<http::status>(r.status), head ? std::string() : std::move(r.body), keep,
+                              version);
+            });
     }
 
     void respond(http::status status, std::string body, bool keep, unsigned version) {
@@ -164,6 +173,9 @@ void HttpServer::stop() {
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
+    // Writes still queued hand their answers to the stopped io_context,
+    // which must outlive them.
+    impl_->service.wait_idle();
 }
 
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 namespace tamzel::server {
@@ -285,7 +287,23 @@ std::string request_digest(std::string_view second, std::string_view first, std:
 Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)) {}
 
-Response Service::handle(std::string_view target) {
+Service::~Service() { wait_idle(); }
+
+void Service::wait_idle() {
+    std::unique_lock lock(idle_mu_);
+    idle_cv_.wait(lock, [this] { return writing_ == 0; });
+}
+
+// A request whose every value has been checked.
+struct Service::Checked {
+    Script script = Script::World;
+    Submission sub;
+    Room rm;
+    std::int64_t now = 0;
+    std::int64_t day = 0;
+};
+
+void Service::handle(std::string_view target, Resume resume, std::function<void(Response)> done) {
     auto qpos = target.find('?');
     std::string_view path = target.substr(0, qpos);
     std::string_view query = qpos == std::string_view::npos ? std::string_view{} : target.substr(qpos + 1);
@@ -293,17 +311,19 @@ Response Service::handle(std::string_view target) {
     const ScriptInfo* info = nullptr;
     for (const auto& s : scripts())
         if (s.path == path) info = &s;
-    if (!info) return failure(404, "not found");
+    if (!info) return done(failure(404, "not found"));
 
+    Checked c;
+    c.script = info->script;
     try {
         auto q = parse_query(query);
-        if (!q) return failure(400, "bad query");
+        if (!q) return done(failure(400, "bad query"));
         Fields f(*info, *q);
 
         // Check every value first, then the digest, then touch the data.
         const bool room = info->script == Script::Pull || info->script == Script::Post;
-        Submission sub;
-        Room rm;
+        Submission& sub = c.sub;
+        Room& rm = c.rm;
         if (room) {
             rm.p1timer = f.number("p1timer", kMaxTimer);
             rm.name = f.checked("roomname", room_text);
@@ -332,22 +352,84 @@ Response Service::handle(std::string_view target) {
         const std::string& first = f.text(info->keys[0]);
         const std::string& second = f.text(info->keys[1]);
         const std::string& auth = f.text("auth");
-        if (auth.size() != 32 || !all_of(auth, is_lower_hex)) return failure(400, "bad auth");
+        if (auth.size() != 32 || !all_of(auth, is_lower_hex)) return done(failure(400, "bad auth"));
         if (!digest_matches(request_digest(second, first, settings_.salt), auth))
-            return failure(403, "bad digest");
+            return done(failure(403, "bad digest"));
+    } catch (const BadRequest& e) {
+        return done(failure(400, e.why));
+    } catch (const std::exception& e) {
+        log_line(std::string("error: ") + e.what());
+        return done(failure(500, "storage"));
+    }
 
-        const std::int64_t now = clock_.now();
-        const std::int64_t day = utc_day(now);
+    c.now = clock_.now();
+    c.day = utc_day(c.now);
+    const bool submits = (c.script == Script::World || c.script == Script::Today || c.script == Script::Reset) &&
+                         !c.sub.name.empty();
+    const bool posts = c.script == Script::Post && !c.rm.name.empty();
+    if (!submits && !posts) return done(answer(c, false, std::nullopt));
+
+    {
+        std::lock_guard lock(idle_mu_);
+        ++writing_;
+    }
+    // Runs on the writer thread: hand the rest back, then count the write out.
+    auto then = [this, resume = std::move(resume), done = std::move(done)](
+                    std::shared_ptr<const Checked> c, std::exception_ptr e, bool created,
+                    std::optional<Room> room) {
+        try {
+            resume([this, c, e, created, room = std::move(room), done] {
+                if (e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const std::exception& ex) {
+                        log_line(std::string("error: ") + ex.what());
+                    }
+                    return done(failure(500, "storage"));
+                }
+                done(answer(*c, created, room));
+            });
+        } catch (...) {
+        }
+        std::lock_guard lock(idle_mu_);
+        if (--writing_ == 0) idle_cv_.notify_all();
+    };
+    auto shared = std::make_shared<const Checked>(std::move(c));
+    if (submits) {
+        storage_.submit_then(shared->sub, shared->day,
+                             [shared, then](std::exception_ptr e, bool created) {
+                                 then(shared, e, created, std::nullopt);
+                             });
+    } else {
+        const std::int64_t expire_before = shared->now - kRoomLifetime;
+        storage_.post_room_then(shared->rm, shared->now, expire_before,
+                                [shared, then](std::exception_ptr e, Room r) {
+                                    then(shared, e, !e, e ? std::nullopt : std::optional<Room>(std::move(r)));
+                                });
+    }
+}
+
+Response Service::handle(std::string_view target) {
+    std::promise<Response> p;
+    handle(
+        target, [](std::function<void()> f) { f(); }, [&p](Response r) { p.set_value(std::move(r)); });
+    return p.get_future().get();
+}
+
+// The answer once any write is done: `created` tells whether the player has
+// a record, `room` is the room as posted.
+Response Service::answer(const Checked& c, bool created, const std::optional<Room>& posted) {
+    const Submission& sub = c.sub;
+    const std::int64_t day = c.day;
+    try {
         Answer a;
-        switch (info->script) {
+        switch (c.script) {
         case Script::World: {
-            if (!sub.name.empty()) storage_.submit(sub, day);
             auto rows = storage_.world_list(day, kListRows);
             for (int i = 0; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
             break;
         }
         case Script::Today: {
-            if (!sub.name.empty()) storage_.submit(sub, day);
             auto rows = storage_.today_list(day, kListRows);
             int i = 0;
             for (; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
@@ -370,7 +452,7 @@ Response Service::handle(std::string_view target) {
             break;
         }
         case Script::Reset: {
-            if (!sub.name.empty() && storage_.submit(sub, day)) {
+            if (created) {
                 if (auto me = storage_.find_player(sub.name, day)) player_row(a, 0, *me);
             }
             break;
@@ -383,18 +465,14 @@ Response Service::handle(std::string_view target) {
             break;
         case Script::Post:
         case Script::Pull: {
-            if (rm.name.empty()) break;  // a table opened without an invitation
-            const std::int64_t expire_before = now - kRoomLifetime;
-            std::optional<Room> r = info->script == Script::Post
-                                        ? std::optional<Room>(storage_.post_room(rm, now, expire_before))
-                                        : storage_.find_room(rm.name, expire_before);
+            if (c.rm.name.empty()) break;  // a table opened without an invitation
+            std::optional<Room> r =
+                c.script == Script::Post ? posted : storage_.find_room(c.rm.name, c.now - kRoomLifetime);
             if (r) room_row(a, 0, *r);
             break;
         }
         }
         return a.done();
-    } catch (const BadRequest& e) {
-        return failure(400, e.why);
     } catch (const std::exception& e) {
         log_line(std::string("error: ") + e.what());
         return failure(500, "storage");

@@ -3,6 +3,10 @@
 #include "clock.h"
 #include "storage.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +41,32 @@ inline constexpr std::int64_t kRoomLifetime = 30 * 60;
 // value is checked before anything touches the storage.
 class Service {
 public:
+    // Runs a piece of work where the caller wants it (its own threads).
+    using Resume = std::function<void(std::function<void()>)>;
+
     Service(Storage& storage, const Clock& clock, Settings settings);
+    ~Service();
+
+    // Answers through `done`: at once when nothing is written, otherwise
+    // after the write is committed, from work handed to `resume` so the
+    // answer is not built on the storage's writer thread.
+    void handle(std::string_view target, Resume resume, std::function<void(Response)> done);
+    // The same, waiting for the answer.
     Response handle(std::string_view target);
 
+    // Waits until every write handed to the storage has been answered.
+    void wait_idle();
+
 private:
+    struct Checked;
+    Response answer(const Checked& c, bool created, const std::optional<Room>& room);
+
     Storage& storage_;
     const Clock& clock_;
     Settings settings_;
+    std::mutex idle_mu_;
+    std::condition_variable idle_cv_;
+    int writing_ = 0;
 };
 
 using Query = std::vector<std::pair<std::string, std::string>>;

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -245,20 +248,104 @@ private:
     std::unique_ptr<SqliteConnection> c_;
 };
 
+namespace {
+// Writes queued at once go into one transaction, up to this many.
+constexpr std::size_t kMaxBatch = 256;
+// Past this many frames (16 MB of 4 KB pages) the writer restarts the log.
+// Readers never stop under load, so a passive checkpoint alone never lets
+// the log start over and it grows without bound.
+constexpr int kRestartFrames = 4096;
+
+int count_frames(void* frames, sqlite3*, const char*, int n) {
+    *static_cast<int*>(frames) = n;
+    return SQLITE_OK;
+}
+}  // namespace
+
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
     writer_->exec(kSchema);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
+    sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
+    writer_thread_ = std::thread([this] { write_loop(); });
     checkpointer_ = std::thread([this] { checkpoint_loop(); });
 }
 
 SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(queue_mu_);
+        closing_ = true;
+    }
+    queue_cv_.notify_all();
+    writer_thread_.join();  // after the queued writes are done
     {
         std::lock_guard lock(stop_mu_);
         stopping_ = true;
     }
     stop_cv_.notify_all();
     checkpointer_.join();
+}
+
+void SqliteStorage::enqueue(Job job) {
+    {
+        std::lock_guard lock(queue_mu_);
+        queue_.push_back(std::move(job));
+    }
+    queue_cv_.notify_one();
+}
+
+void SqliteStorage::write_loop() {
+    std::vector<Job> batch;
+    std::vector<std::exception_ptr> errors;
+    for (;;) {
+        {
+            std::unique_lock lock(queue_mu_);
+            queue_cv_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const std::size_t n = std::min(queue_.size(), kMaxBatch);
+            std::move(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n),
+                      std::back_inserter(batch));
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        errors.assign(batch.size(), nullptr);
+        try {
+            Transaction tx(*writer_);
+            for (auto& j : batch) j.run(*writer_);
+            tx.commit();
+        } catch (...) {
+            // One failing write must not fail the others: each again alone.
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                try {
+                    Transaction tx(*writer_);
+                    batch[i].run(*writer_);
+                    tx.commit();
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            }
+        }
+        // Answers go out only now, after the commit.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                batch[i].done(errors[i]);
+            } catch (...) {
+            }
+        }
+        batch.clear();
+        restart_wal_when_long();
+    }
+}
+
+void SqliteStorage::restart_wal_when_long() {
+    if (wal_frames_ < kRestartFrames) return;
+    // RESTART waits for the readers of the old log, which are short; a
+    // short limit keeps the writer from stalling behind the checkpointer.
+    sqlite3_busy_timeout(writer_->handle(), 50);
+    int log = 0;
+    if (sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, nullptr) ==
+        SQLITE_OK)
+        wal_frames_ = 0;
+    sqlite3_busy_timeout(writer_->handle(), 5000);
 }
 
 void SqliteStorage::checkpoint_loop() {
@@ -293,15 +380,19 @@ void SqliteStorage::give_back(std::unique_ptr<SqliteConnection> c) {
     pool_.push_back(std::move(c));
 }
 
-bool SqliteStorage::submit(const Submission& s, std::int64_t day) {
-    std::lock_guard lock(write_mu_);
-    const bool create = s.total > 0 || s.today > 0;
-    Stmt st(*writer_, create ? kUpsert : kUpdateOnly);
-    st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
-    st.bind(6, s.version);
-    if (create) st.bind(3, s.total);
-    st.step();
-    return create || writer_->changes() > 0;
+void SqliteStorage::submit_then(Submission s, std::int64_t day,
+                                std::function<void(std::exception_ptr, bool)> done) {
+    auto created = std::make_shared<bool>(false);
+    enqueue({[s = std::move(s), day, created](SqliteConnection& c) {
+                 const bool create = s.total > 0 || s.today > 0;
+                 Stmt st(c, create ? kUpsert : kUpdateOnly);
+                 st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
+                 st.bind(6, s.version);
+                 if (create) st.bind(3, s.total);
+                 st.step();
+                 *created = create || c.changes() > 0;
+             },
+             [created, done = std::move(done)](std::exception_ptr e) { done(e, !e && *created); }});
 }
 
 std::optional<Player> SqliteStorage::find_player(const std::string& name, std::int64_t day) {
@@ -338,15 +429,14 @@ std::vector<Player> SqliteStorage::yesterday_list(std::int64_t day, int limit) {
     return list(*r, kYesterday, day, limit);
 }
 
-Room SqliteStorage::post_room(const Room& in, std::int64_t now, std::int64_t expire_before) {
-    std::lock_guard lock(write_mu_);
-    Transaction tx(*writer_);
-    Stmt(*writer_, kDeleteExpiredRooms).bind(1, expire_before).step();
+namespace {
+Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_t expire_before) {
+    Stmt(c, kDeleteExpiredRooms).bind(1, expire_before).step();
 
     Room out = in;
     std::optional<Room> old;
     {
-        Stmt st(*writer_, kFindRoom);
+        Stmt st(c, kFindRoom);
         st.bind(1, in.name).bind(2, expire_before);
         if (st.step()) old = read_room(st);
     }
@@ -363,12 +453,21 @@ Room SqliteStorage::post_room(const Room& in, std::int64_t now, std::int64_t exp
             if (out.map.empty()) out.map = old->map;
         }
     }
-    Stmt st(*writer_, kPutRoom);
+    Stmt st(c, kPutRoom);
     st.bind(1, out.name).bind(2, out.p1name).bind(3, out.p2name).bind(4, out.map);
     st.bind(5, out.p1timer).bind(6, out.p2timer).bind(7, out.turn).bind(8, now);
     st.step();
-    tx.commit();
     return out;
+}
+}  // namespace
+
+void SqliteStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                                   std::function<void(std::exception_ptr, Room)> done) {
+    auto out = std::make_shared<Room>();
+    enqueue({[r = std::move(r), now, expire_before, out](SqliteConnection& c) {
+                 *out = put_room(c, r, now, expire_before);
+             },
+             [out, done = std::move(done)](std::exception_ptr e) { done(e, std::move(*out)); }});
 }
 
 std::optional<Room> SqliteStorage::find_room(const std::string& name, std::int64_t expire_before) {

@@ -3,6 +3,8 @@
 #include "storage.h"
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,20 +18,23 @@ namespace tamzel::server {
 class SqliteConnection;
 
 
-// SQLite in WAL mode: one writer connection behind a mutex (SQLite allows one
-// writer anyway, and queuing here is cheaper than its busy back-off), and a
-// pool of reader connections so list reads run side by side.
+// SQLite in WAL mode: one writer connection on a thread of its own (SQLite
+// allows one writer anyway), which commits the writes queued meanwhile
+// together, and a pool of reader connections so list reads run side by side.
+// Callers never wait for the writer unless they use the waiting forms.
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path);
     ~SqliteStorage() override;
 
-    bool submit(const Submission& s, std::int64_t day) override;
+    void submit_then(Submission s, std::int64_t day,
+                     std::function<void(std::exception_ptr, bool)> done) override;
     std::optional<Player> find_player(const std::string& name, std::int64_t day) override;
     std::vector<Player> world_list(std::int64_t day, int limit) override;
     std::vector<Player> today_list(std::int64_t day, int limit) override;
     std::vector<Player> yesterday_list(std::int64_t day, int limit) override;
-    Room post_room(const Room& r, std::int64_t now, std::int64_t expire_before) override;
+    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                        std::function<void(std::exception_ptr, Room)> done) override;
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
     std::int64_t player_count() override;
     std::int64_t room_count() override;
@@ -40,8 +45,21 @@ private:
     void give_back(std::unique_ptr<SqliteConnection> c);
 
     std::string path_;
-    std::mutex write_mu_;
-    std::unique_ptr<SqliteConnection> writer_;
+    std::unique_ptr<SqliteConnection> writer_;  // used by the writer thread only
+
+    struct Job {
+        std::function<void(SqliteConnection&)> run;  // may run twice: once batched, once alone
+        std::function<void(std::exception_ptr)> done;
+    };
+    void enqueue(Job job);
+    void write_loop();
+    void restart_wal_when_long();
+    std::mutex queue_mu_;
+    std::condition_variable queue_cv_;
+    std::deque<Job> queue_;
+    bool closing_ = false;
+    int wal_frames_ = 0;  // frames in the log after the last commit
+    std::thread writer_thread_;
     // Readers are opened on demand, so there are never more than the
     // threads that read at once.
     std::mutex pool_mu_;

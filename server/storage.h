@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamzel::server {
@@ -45,9 +49,21 @@ public:
 
     // Stores the values for the player on `day`, first moving a today's
     // score of an earlier day to yesterday's (or dropping it when older).
-    // Creates no record when both total and today are 0. Returns whether a
-    // record exists afterwards.
-    virtual bool submit(const Submission& s, std::int64_t day) = 0;
+    // Creates no record when both total and today are 0. `done` gets whether
+    // a record exists afterwards, once the write is committed, or the error.
+    // Writes may run on a thread of the storage's own and `done` is called
+    // there, so it should only hand the result on.
+    virtual void submit_then(Submission s, std::int64_t day,
+                             std::function<void(std::exception_ptr, bool)> done) = 0;
+    // The same, waiting for the result.
+    bool submit(const Submission& s, std::int64_t day) {
+        std::promise<bool> p;
+        submit_then(s, day, [&p](std::exception_ptr e, bool created) {
+            if (e) p.set_exception(e);
+            else p.set_value(created);
+        });
+        return p.get_future().get();
+    }
 
     virtual std::optional<Player> find_player(const std::string& name, std::int64_t day) = 0;
 
@@ -59,8 +75,18 @@ public:
 
     // Enters or updates a room. Empty p1name, p2name or map keep the stored
     // value; a guest name, once set, is not replaced by another guest.
-    // Rooms last posted to before `expire_before` are gone first.
-    virtual Room post_room(const Room& r, std::int64_t now, std::int64_t expire_before) = 0;
+    // Rooms last posted to before `expire_before` are gone first. `done`
+    // gets the room as stored, as with submit_then.
+    virtual void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                                std::function<void(std::exception_ptr, Room)> done) = 0;
+    Room post_room(const Room& r, std::int64_t now, std::int64_t expire_before) {
+        std::promise<Room> p;
+        post_room_then(r, now, expire_before, [&p](std::exception_ptr e, Room out) {
+            if (e) p.set_exception(e);
+            else p.set_value(std::move(out));
+        });
+        return p.get_future().get();
+    }
     virtual std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) = 0;
 
     virtual std::int64_t player_count() = 0;

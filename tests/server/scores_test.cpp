@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace tamzel::server;
@@ -178,4 +180,29 @@ TEST(Scores, VersionCheckAnswersTheConfiguredVersions) {
     EXPECT_EQ(split(r.body, "verand0"), "3052a");
     EXPECT_EQ(split(r.body, "verios0"), "3049i");
     EXPECT_EQ(split(r.body, "vertest0"), "9");
+}
+
+// Writes arriving together are committed together; each answer must still
+// be read after its own write, so it lists the player it stored.
+TEST(Scores, EveryConcurrentSubmissionIsInItsOwnAnswer) {
+    LocalServer s;
+    constexpr int kClients = 8, kEach = 20;  // 160 players: all fit in the 200 rows
+    std::atomic<int> missing{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            Client client(s.port());
+            for (int i = 0; i < kEach; ++i) {
+                const int n = c * kEach + i;
+                const std::string name = stored("C", std::to_string(10000000 + n));
+                auto r = client.get(world({std::to_string(1000 + n), name, "2", "1"}));
+                if (r.status != 200) ++failed;
+                else if (r.body.find(name) == std::string::npos) ++missing;
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+    EXPECT_EQ(s.storage.player_count(), kClients * kEach);
 }
