@@ -34,7 +34,7 @@ enum HandlerBit : uint32_t {
 
 // One object of the game. Handlers are virtual and empty by default; the engine calls them in
 // the frame order of the world.
-class Entity {
+class alignas(64) Entity {
  public:
   static constexpr int kTimers = 12;
   virtual ~Entity() = default;
@@ -100,15 +100,33 @@ class Entity {
   World& world() const { return *world_; }
   EntityId id() const { return id_; }
 
-  double x = 0, y = 0, xstart = 0, ystart = 0, xprevious = 0, yprevious = 0;
-  double depth = 0;
+  // What every pass reads comes first, on the entity's first two cache lines: a frame touches
+  // every entity, and a table's entities do not all fit the first-level cache otherwise.
+  double x = 0, y = 0, xprevious = 0, yprevious = 0;
+  double frameSpeed = 0, gravity = 0;
+
+ private:
+  double hspeed_ = 0, vspeed_ = 0;
+  const Path* path_ = nullptr;
+  World* world_ = nullptr;
+  EntityId id_ = 0;
+  uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
+  uint16_t timersOn_ = 0;             // timers that may be running
+  bool removed_ = false;
+  bool hovered_ = false;
+  bool timed_ = false;  // in the world's list of entities with timers
+  bool towardsKnown_ = false;
+
+ public:
+  double depth = 0, angle = 0;
+  double xstart = 0, ystart = 0;
   SpriteId sprite = -1;
-  double frame = 0, frameSpeed = 0;
-  double xscale = 1, yscale = 1, angle = 0;
+  double frame = 0;
+  double xscale = 1, yscale = 1;
   Color tint = col::white;
   double alpha = 1;
   bool visible = true;
-  double gravity = 0, gravityDirection = 270;
+  double gravityDirection = 270;
   // Pointer area when there is no sprite, centred on (x, y); 0 means none.
   double maskW = 0, maskH = 0;
   std::array<int, kTimers> timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -122,20 +140,11 @@ class Entity {
     return (hspeed_ != 0) | (vspeed_ != 0) | (gravity != 0) | (path_ != nullptr) |
            (frameSpeed != 0) | (x != xprevious) | (y != yprevious);
   }
-  World* world_ = nullptr;
-  EntityId id_ = 0;
-  uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
-  uint16_t timersOn_ = 0;             // timers that may be running
-  bool timed_ = false;                // in the world's list of entities with timers
   // The last direction whose cosine and sine were worked out, and the last moveTowards.
   double trigDir_ = 0, trigCos_ = 1, trigSin_ = 0;
   double towardsDX_ = 0, towardsDY_ = 0, towardsDir_ = 0;
-  bool towardsKnown_ = false;
-  bool removed_ = false;
-  bool hovered_ = false;
   uint64_t order_ = 0;
-  double speed_ = 0, direction_ = 0, hspeed_ = 0, vspeed_ = 0;
-  const Path* path_ = nullptr;
+  double speed_ = 0, direction_ = 0;
   double pathPos_ = 0, pathSpeed_ = 0, pathDX_ = 0, pathDY_ = 0;
   PathEnd pathEnd_ = PathEnd::Stop;
 };

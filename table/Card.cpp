@@ -1,6 +1,7 @@
 #include "table/Card.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/World.h"
@@ -89,8 +90,9 @@ void Card::layOut() {
         ang_diff = (108.6 - 90) * 2 / (n - 1);
       }
       fanAngle = card_ang - ang_diff * i;
-      x = xx + g.radL * std::cos(fanAngle * kDeg);
-      y = yy - g.radL * std::sin(fanAngle * kDeg);
+      fanTrig();
+      x = xx + g.radL * fanCos_;
+      y = yy - g.radL * fanSin_;
       break;
     case 1:
       x = 552;
@@ -105,6 +107,16 @@ void Card::layOut() {
       y = H / 2 - 5 * (n / 2) + 5 * i;
       break;
   }
+}
+
+void Card::fanTrig() {
+  // The standing-out cards ask for the same angle every frame of seat 1's turn.
+  if (fanTrigKnown_ && std::bit_cast<uint64_t>(fanAngle) == std::bit_cast<uint64_t>(fanTrigAngle_))
+    return;
+  fanTrigKnown_ = true;
+  fanTrigAngle_ = fanAngle;
+  fanCos_ = std::cos(fanAngle * kDeg);
+  fanSin_ = std::sin(fanAngle * kDeg);
 }
 
 bool Card::flyTo(double tx, double ty) {
@@ -133,10 +145,13 @@ void Card::onStep() {
       picked = 1;
       if (p == 1) drawY += (y - 50 - drawY) * 0.1;
     }
-  } else if ((selected == 1 && drawY > y) || selected == 0) {
-    drawY += (y - drawY) * 0.1;
+  } else {
+    // Selects rather than branches: which cards ease differs card to card, and mispredicts.
+    const bool ease = (selected == 1 && drawY > y) || selected == 0;
+    const double eased = drawY + (y - drawY) * 0.1;
+    drawY = ease ? eased : drawY;
   }
-  if (y <= drawY) selected = 0;
+  selected = y <= drawY ? 0 : selected;
 
   angle = (W / 2 - x) * 0.05;
 
@@ -196,8 +211,9 @@ void Card::onStep() {
   // While seat 1 follows, the cards of the led suit stand out of the fan.
   if (g.your_number == 1 && g.turnPlayer == 1 && p == 1 && g.pick == 1 && suit == g.suit &&
       owner_->inPlay(1)) {
-    x = xx + (g.radL + 20) * std::cos(fanAngle * kDeg);
-    y = yy - (g.radL + 20) * std::sin(fanAngle * kDeg);
+    fanTrig();
+    x = xx + (g.radL + 20) * fanCos_;
+    y = yy - (g.radL + 20) * fanSin_;
   }
 
   prev_p = current_p;

@@ -100,18 +100,28 @@ class Card : public Entity {
   void layOut();
   int order() const { return card_order(card); }
 
+  // The fields every step reads come first, on the card's own first cache lines.
   const CardId card;
   int suit = 1, img = 0, keemat = 0, pos = 0, p = 0;
   int dead = 0, khich = 0, picked = 0, selected = 0;
-  double drawX = 0, drawY = 0;
-  double xx = 0, yy = 0, card_ang = 90, ang_diff = 3.1;
-  double fanAngle = 90;  // its own direction on the fan at the last layout
   int prev_p = 0, current_p = 0;
+  double drawX = 0, drawY = 0;
+  double xx = 0, yy = 0;
+  double fanAngle = 90;  // its own direction on the fan at the last layout
+
+ private:
+  controller* owner_;
+
+ public:
+  double card_ang = 90, ang_diff = 3.1;
 
  private:
   // One step of a flight; true once it got there.
   bool flyTo(double tx, double ty);
-  controller* owner_;
+  // The cosine and sine of fanAngle, worked out again only when it changed.
+  void fanTrig();
+  double fanTrigAngle_ = 0, fanCos_ = 0, fanSin_ = 0;
+  bool fanTrigKnown_ = false;
   SpriteId back_ = -1;
 };
 
