@@ -1,6 +1,7 @@
 #include "shell/AdsLayer.h"
 
 #include "engine/World.h"
+#include "shell/Draw.h"
 #include "shell/GameState.h"
 
 namespace tz {
@@ -88,10 +89,7 @@ void o_red::onStep() {
 }
 
 void o_red::onDraw(Canvas& c) {
-  const SpriteInfo* si = world().sprites().info(sprite);
-  if (!si) return;
-  c.drawSprite(sprite, 0, x - 452 + si->xorig * 904 / si->w, y - 320 + si->yorig * 640 / si->h,
-               904.0 / si->w, 640.0 / si->h);
+  draw_sprite_stretched(c, world().sprites(), sprite, 0, x - 452, y - 320, 904, 640);
 }
 
 }  // namespace tz

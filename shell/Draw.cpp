@@ -25,6 +25,14 @@ void draw_sprite_3partH(Canvas& c, const Sprites& sprites, SpriteId s, int frame
   c.drawSpritePart(s, frame, W - 50, 0, 50, H, x + w / 2, y - H / 2);
 }
 
+void draw_sprite_stretched(Canvas& c, const Sprites& sprites, SpriteId s, int frame, double left,
+                           double top, double w, double h) {
+  const SpriteInfo* si = sprites.info(s);
+  if (!si || si->w <= 0 || si->h <= 0) return;
+  double sx = w / si->w, sy = h / si->h;
+  c.drawSprite(s, frame, left + si->xorig * sx, top + si->yorig * sy, sx, sy);
+}
+
 static void preset(Canvas& c, Font f) {
   c.setFont(f);
   c.setHAlign(HAlign::Center);

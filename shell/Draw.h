@@ -19,6 +19,10 @@ inline void draw_text_outline(Canvas& c, double x, double y, double number, Colo
 void draw_sprite_3partH(Canvas& c, const Sprites& sprites, SpriteId s, int frame, double x,
                         double y, double w);
 
+// A frame of a sprite stretched to w x h with its top-left corner at (left, top).
+void draw_sprite_stretched(Canvas& c, const Sprites& sprites, SpriteId s, int frame, double left,
+                           double top, double w, double h);
+
 // The text presets: font, centred both ways, white.
 void DRAW_15(Canvas& c);
 void DRAW_18(Canvas& c);

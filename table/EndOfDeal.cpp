@@ -79,10 +79,8 @@ void oQuit::onRemove() {
 void oQuit::onDraw(Canvas& c) {
   World& w = world();
   const double W = w.screen().width, H = w.screen().height;
-  SpriteId board = w.sprites().find("sBoard");
-  if (const SpriteInfo* si = w.sprites().info(board))
-    c.drawSprite(board, 0, W / 2 - 150 + si->xorig * 300 / si->w,
-                 H / 2 - 150 + si->yorig * 300 / si->h, 300.0 / si->w, 300.0 / si->h);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 150, H / 2 - 150,
+                        300, 300);
   DRAW_22(c);
   c.drawText(x, y - 50, text, 40, 300);
 }

@@ -102,10 +102,8 @@ void o_takeCards::onRemove() {
 void o_takeCards::onDraw(Canvas& c) {
   World& w = world();
   const double W = w.screen().width, H = w.screen().height;
-  SpriteId board = w.sprites().find("sBoard");
-  if (const SpriteInfo* si = w.sprites().info(board))
-    c.drawSprite(board, 0, W / 2 - 180 + si->xorig * 360 / si->w,
-                 H / 2 - 150 + si->yorig * 300 / si->h, 360.0 / si->w, 300.0 / si->h);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 180, H / 2 - 150,
+                        360, 300);
   if (gs(w).max_turns > 1) {
     DRAW_20(c);
     c.setColor(col::yellow);

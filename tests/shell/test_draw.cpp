@@ -65,3 +65,21 @@ TEST(Presets, SetFontCentreAndWhite) {
   DRAW_40(c);
   EXPECT_EQ(c.font(), fonts::cooper40);
 }
+
+TEST(DrawSpriteStretched, CoversExactlyTheRectangleWhateverTheOrigin) {
+  Sprites sp;
+  SpriteId centred = sp.add("board", 900, 640, 1, 450, 320);
+  SpriteId corner = sp.add("strip", 100, 50, 1, 0, 0);
+  for (SpriteId id : {centred, corner}) {
+    RecordingCanvas c;
+    draw_sprite_stretched(c, sp, id, 0, 100, 200, 300, 300);
+    ASSERT_EQ(c.items.size(), 1u);
+    const auto& it = c.items[0];
+    const SpriteInfo* si = sp.info(id);
+    // Where the frame's corners land once drawn around its origin.
+    EXPECT_DOUBLE_EQ(it.x - si->xorig * it.xscale, 100);
+    EXPECT_DOUBLE_EQ(it.y - si->yorig * it.yscale, 200);
+    EXPECT_DOUBLE_EQ(si->w * it.xscale, 300);
+    EXPECT_DOUBLE_EQ(si->h * it.yscale, 300);
+  }
+}
