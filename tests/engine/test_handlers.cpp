@@ -1,6 +1,8 @@
 // The engine skips handlers a type leaves empty and counts down only timers that were set.
 #include <gtest/gtest.h>
 
+#include "tests/engine/EngineWorld.h"
+
 #include "engine/Fakes.h"
 #include "engine/World.h"
 
@@ -45,26 +47,10 @@ static_assert(handlers_of<MoreSteps>() == kOnStep);
 static_assert(handlers_of<Ends>() == (kOnEndStep | kOnTimer));
 static_assert(handlers_of<Still>() == 0);
 
-struct HandlerTest : ::testing::Test {
-  FakeClock clock;
-  Random rnd{true, 1}, cos{true, 2};
-  MemoryIni ini;
-  FakeSystem sys;
-  Sprites sprites;
-  std::unique_ptr<World> w;
+struct HandlerTest : ::testing::Test, tz::test::EngineWorld {
   void SetUp() override {
-    Services s;
-    s.clock = &clock;
-    s.random = &rnd;
-    s.cosmetic = &cos;
-    s.ini = &ini;
-    s.system = &sys;
-    w = std::make_unique<World>(sprites, s);
     w->addScreen({"a", 1024, 832, nullptr});
     w->enterScreenNow("a");
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) w->frame(nullptr);
   }
 };
 

@@ -3,6 +3,7 @@
 #include "engine/Fakes.h"
 #include "engine/RecordingCanvas.h"
 #include "engine/World.h"
+#include "tests/engine/EngineWorld.h"
 
 using namespace tz;
 
@@ -40,30 +41,12 @@ struct Probe : Entity {
   Entity* killOther = nullptr;
 };
 
-struct WorldTest : ::testing::Test {
-  FakeClock clock;
-  Random rnd{true, 1}, cos{true, 2};
-  MemoryIni ini;
-  FakeHttp http;
-  FakeSystem sys;
-  Sprites sprites;
-  std::unique_ptr<World> w;
+struct WorldTest : ::testing::Test, tz::test::EngineWorld {
   Log log;
   void SetUp() override {
-    Services s;
-    s.clock = &clock;
-    s.random = &rnd;
-    s.cosmetic = &cos;
-    s.ini = &ini;
-    s.http = &http;
-    s.system = &sys;
-    w = std::make_unique<World>(sprites, s);
     w->addScreen({"a", 1024, 832, nullptr});
     w->addScreen({"b", 1024, 832, [this](World& world) { world.create<Probe>(1, 1, &log, "b0"); }});
     w->enterScreenNow("a");
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) w->frame(nullptr);
   }
 };
 
@@ -203,24 +186,9 @@ struct Counted : StateRecord {
   int value = 0;
 };
 
-// A bare world: clock and random sources only.
-struct Bare {
-  FakeClock clock;
-  Random r{true, 1}, c{true, 2};
-  Sprites sprites;
-  World w{sprites, services()};
-  Services services() {
-    Services s;
-    s.clock = &clock;
-    s.random = &r;
-    s.cosmetic = &c;
-    return s;
-  }
-};
-
 TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
-  Bare b;
-  World& w = b.w;
+  tz::test::EngineWorld b;
+  World& w = *b.w;
   w.setStateFactory([] { return std::make_unique<Counted>(); });
   int bootEntered = 0;
   w.addScreen({"boot", 1024, 832, [&](World&) { ++bootEntered; }});
@@ -238,8 +206,8 @@ TEST(WorldLifecycle, RestartGivesAFreshStateAndTheFirstScreen) {
 }
 
 TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
-  Bare b;
-  World& w = b.w;
+  tz::test::EngineWorld b;
+  World& w = *b.w;
   w.addScreen({"a", 1024, 832, nullptr});
   w.enterScreenNow("a");
   Path loop{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true};
