@@ -27,14 +27,15 @@ struct Scenario {
   RecordingCanvas canvas;
   std::unique_ptr<World> world;
 
-  explicit Scenario(bool install = true) {
+  // install: the game's screens; httpClient: a real client in place of the fake.
+  explicit Scenario(bool install = true, HttpClient* httpClient = nullptr) {
     register_sprites(sprites);
     Services s;
     s.clock = &clock;
     s.random = &random;
     s.cosmetic = &cosmetic;
     s.ini = &ini;
-    s.http = &http;
+    s.http = httpClient ? httpClient : &http;
     s.adsPrimary = &ads;
     s.adsSecondary = &ads;
     s.system = &system;
