@@ -23,13 +23,4 @@ std::string draw_pin(Random& r) {
 double mid_x(World& w) { return w.screen().width / 2; }
 double mid_y(World& w) { return w.screen().height / 2; }
 
-void oProfileBack::onCreate() {
-  depth = 1e6;
-  back = world().sprites().find("sMenuBack");
-}
-
-void oProfileBack::onDraw(Canvas& c) {
-  if (back >= 0) c.drawSprite(back, 0, world().view.x, world().view.y);
-}
-
 }  // namespace tz

@@ -23,13 +23,4 @@ std::string draw_pin(Random& r);
 double mid_x(World& w);
 double mid_y(World& w);
 
-// The plain background of the menu screens, behind everything.
-class oProfileBack : public Entity {
- public:
-  TZ_ENTITY(oProfileBack)
-  void onCreate() override;
-  void onDraw(Canvas& c) override;
-  SpriteId back = -1;  // not the entity's sprite: the backdrop takes no pointer events
-};
-
 }  // namespace tz

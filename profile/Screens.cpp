@@ -5,17 +5,14 @@
 #include "profile/Keyboard.h"
 #include "profile/Photo.h"
 #include "profile/Profile.h"
+#include "shell/Decor.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
 #include "shell/Rating.h"
 
 namespace tz {
 
-// A screen opens with no board over it, whichever way the last one was left.
-static void fresh_screen(World& w) {
-  gs(w).pause1 = false;
-  w.create<oProfileBack>(0, 0);
-}
+static void fresh_screen(World& w) { w.create<oBackground>(0, 0); }
 
 void populate_rPhotoMenu(World& w) {
   fresh_screen(w);

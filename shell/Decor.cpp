@@ -44,15 +44,15 @@ constexpr Color kFlareGold = Color::hex(0xFFE280);
 }  // namespace
 
 void oBackground::onCreate() {
-  sprite = world().sprites().find("sMenuBack");
+  back_ = world().sprites().find("sMenuBack");
   depth = 1000000;
 }
 
 void oBackground::onDraw(Canvas& c) {
-  const SpriteInfo* si = world().sprites().info(sprite);
+  const SpriteInfo* si = world().sprites().info(back_);
   if (!si) return;
   const View& v = world().view;
-  c.drawSprite(sprite, 0, v.x, v.y, v.w / si->w, v.h / si->h);
+  c.drawSprite(back_, 0, v.x, v.y, v.w / si->w, v.h / si->h);
 }
 
 void backicon::onCreate() {

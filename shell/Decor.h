@@ -9,6 +9,9 @@ class oBackground : public Entity {
   TZ_ENTITY(oBackground)
   void onCreate() override;
   void onDraw(Canvas& c) override;
+
+ private:
+  SpriteId back_ = -1;  // not the entity's sprite: the backdrop takes no pointer events
 };
 
 // Faint emblem behind a screen's content.
