@@ -48,13 +48,14 @@ struct Options {
   bool offline = false;
   bool software = false;
   std::string artSheet;
+  bool debugOverlay = false;
 };
 
 const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--record FILE] [--art-sheet FILE.png]\n";
+    "              [--record FILE] [--art-sheet FILE.png] [--debug-overlay]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -114,6 +115,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.offline = true;
     } else if (a == "--software") {
       o.software = true;
+    } else if (a == "--debug-overlay") {
+      o.debugOverlay = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
     } else if (a == "--help" || a == "-h") {
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
 
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
+  settings.debugOverlay = opt.debugOverlay;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
