@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     world.enterScreenNow("boot");
     long frames = opt.frames < 0 ? 600 : opt.frames;
     for (long f = 0; f < frames && !world.ended(); ++f) world.frame(nullptr);
+    if (std::string n = ini.takeNotice(); !n.empty()) std::cerr << "tamzel: " << n << "\n";
     std::string e = ini.takeError();
     if (!e.empty()) {
       std::cerr << "tamzel: could not save: " << e << "\n";
@@ -298,7 +299,10 @@ int main(int argc, char** argv) {
       if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
     }
     std::string e = ini.takeError();
-    if (!e.empty()) world.showMessage("Could not save your progress:#" + e);
+    if (!e.empty())
+      world.showMessage("Could not save your progress:#" + e);
+    else if (std::string n = ini.takeNotice(); !n.empty())
+      world.showMessage(n);
     while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
       if (!app.screenshot(opt.shots[nextShot].file, err)) {
         std::cerr << "tamzel: " << err << "\n";
