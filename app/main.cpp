@@ -24,6 +24,7 @@
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/Icon.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -54,6 +55,8 @@ struct Options {
   bool offline = false;
   bool software = false;
   std::string artSheet;
+  long iconSize = 0;
+  std::string iconFile;
   std::string input;
   bool paced = false;
 };
@@ -62,7 +65,7 @@ const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--input FILE] [--record FILE] [--art-sheet FILE.png]\n";
+    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +131,18 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.paced = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
+    } else if (a == "--icon") {
+      std::string v;
+      if (!value(v)) return false;
+      auto colon = v.find(':');
+      char* end = nullptr;
+      o.iconSize = colon == std::string::npos ? 0 : std::strtol(v.c_str(), &end, 10);
+      if (colon == std::string::npos || end != v.c_str() + colon || o.iconSize < 16 ||
+          o.iconSize > 1024 || colon + 1 == v.size()) {
+        err = "--icon needs SIZE:FILE.png with SIZE from 16 to 1024, not '" + v + "'";
+        return false;
+      }
+      o.iconFile = v.substr(colon + 1);
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -189,6 +204,14 @@ int main(int argc, char** argv) {
     std::cerr << "tamzel: self-play is not built in\n";
     return 2;
 #endif
+  }
+
+  if (!opt.iconFile.empty()) {
+    if (!render_icon(int(opt.iconSize), opt.iconFile, err, opt.software)) {
+      std::cerr << "tamzel: " << err << "\n";
+      return 1;
+    }
+    return 0;
   }
 
   if (!opt.artSheet.empty()) {
@@ -281,6 +304,7 @@ int main(int argc, char** argv) {
     }
     settle_energy_at_exit(world);
     scriptUnfinished();
+    if (std::string n = ini.takeNotice(); !n.empty()) std::cerr << "tamzel: " << n << "\n";
     std::string e = ini.takeError();
     if (!e.empty()) {
       std::cerr << "tamzel: could not save: " << e << "\n";
@@ -300,6 +324,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app.buildSprites(sprites);
+  set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
   // The ad overlays sit above the game: they see the pointer first, in display pixels.
   app.inputFilter = adsFirst;
@@ -360,7 +385,10 @@ int main(int argc, char** argv) {
       if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
     }
     std::string e = ini.takeError();
-    if (!e.empty()) world.showMessage("Could not save your progress:#" + e);
+    if (!e.empty())
+      world.showMessage("Could not save your progress:#" + e);
+    else if (std::string n = ini.takeNotice(); !n.empty())
+      world.showMessage(n);
     while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
       if (!app.screenshot(opt.shots[nextShot].file, err)) {
         settle_energy_at_exit(world);
