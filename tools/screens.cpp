@@ -9,41 +9,9 @@
 
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlCanvas.h"
-#include "scores/Energy.h"
-#include "shell/Rating.h"
-#include "table/EndOfDeal.h"
-#include "table/Take.h"
-#include "tests/support/Scenario.h"
+#include "tests/support/Walk.h"
 
 using namespace tz;
-
-namespace {
-
-struct Shot {
-  std::string name;
-  std::string screen;
-  int frames;
-  std::function<void(test::Scenario&)> then;  // opens a board or sets the state, after entering
-};
-
-std::vector<Shot> shots(World& w) {
-  std::vector<Shot> out;
-  for (int i = 1; i < w.screenCount(); ++i)
-    out.push_back({w.screenAt(i).name, w.screenAt(i).name, 120, {}});
-  out.push_back({"room0-deal", "room0", 900, {}});
-  out.push_back(
-      {"room0-take", "room0", 240, [](test::Scenario& s) { s.w().create<o_takeCards>(0, 0); }});
-  out.push_back({"room0-quit", "room0", 240,
-                 [](test::Scenario& s) { open_quit_question(s.w(), "Do you want to#Go Back?"); }});
-  out.push_back({"rResult-lost", "rResult", 120, {}});
-  out.push_back({"menu-rate", "menu", 60, [](test::Scenario& s) {
-                   s.w().create<oRateUs>(s.w().screen().width / 2, s.g().yy);
-                 }});
-  out.push_back({"menu-energy", "menu", 60, [](test::Scenario& s) { show_reward_board(s.w()); }});
-  return out;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -67,20 +35,13 @@ int main(int argc, char** argv) {
   }
   bool built = false;
   test::Scenario probe;
-  for (const Shot& shot : shots(probe.w())) {
+  for (const test::WalkState& shot : test::walk_states(probe.w())) {
     test::Scenario s;
     if (!built) {
       app.buildSprites(s.sprites);  // every scenario registers the same sprites
       built = true;
     }
-    s.w().displayW = W;
-    s.w().displayH = H;
-    s.g().tamzel = "You are#TAMZEL";
-    s.boot();
-    s.enter(shot.screen);
-    s.step(2);
-    if (shot.then) shot.then(s);
-    s.step(shot.frames);
+    test::reach(s, shot, W, H);
     app.beginFrame(s.w());
     s.w().draw(app.canvas());
     app.endFrame();
