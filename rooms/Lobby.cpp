@@ -24,9 +24,10 @@ void ask_post(World& w) {
 // ---- the invitation screen ----
 
 void oButton_P2::onCreate() {
+  spriteName = "sbutton500";
   Button::onCreate();
   txt = "Invite 1 Friend";
-  labelPreset = 26;
+  labelPreset = 30;
   IniStore& ini = *world().services().ini;
   ini.open("roomname.ini");
   gs(world()).roomname = ini.readString("RoomName", "RoomName", "");
@@ -86,25 +87,25 @@ void oButton_P2::onDraw(Canvas& c) {
   GameState& g = gs(world());
   DRAW_20(c);
   draw_text_outline(c, x, y - 55, g.p1name, col::yellow, col::black, 1);
-  const ScreenDef& s = world().screen();
-  SpriteId board = sprite_named(world(), "s240x100");
-  draw_sprite_3partH(c, world().sprites(), board, 0, s.width / 2 + 260, y + 120, 140);
-  DRAW_26(c);
-  draw_text_outline(c, s.width / 2 + 260, y + 120, "Invite#Or#Join#Friends", col::white, col::black,
-                    1);
+  // The board beside the panel: big yellow letters on the panel's dark edge.
+  const double bx = world().screen().width / 2 + 250, by = y + 150;
+  DRAW_40(c);
+  draw_text_outline(c, bx, by, "Invite#Or#Join#Friends", col::yellow, col::black, 1);
 }
 
 void InertInvite::onCreate() {
+  spriteName = "sbutton500";
   Button::onCreate();
-  labelPreset = 26;
+  labelPreset = 30;
   can_press = false;
   alpha = 0.5;
 }
 
 void oButton_PJoin::onCreate() {
+  spriteName = "sbutton500";
   Button::onCreate();
   txt = "Join A Friend";
-  labelPreset = 26;
+  labelPreset = 30;
 }
 
 void oButton_PJoin::onClick() {

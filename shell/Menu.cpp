@@ -98,10 +98,10 @@ void oButton_Friends::onDraw(Canvas& c) {
   Button::onDraw(c);
   const double dy = press ? 2 : 0;
   if (gs(world()).name.empty()) {
-    DRAW_22(c);
-    draw_text_outline(c, x, y - 14 + dy, "To Play with Friends", col::white, col::black, 1);
+    DRAW_26(c);
+    draw_text_outline(c, x, y + 2 + dy, "To Play with Friends", col::white, col::black, 1);
     DRAW_18(c);
-    draw_text_outline(c, x, y + 16 + dy, "Please Enter Your Name", col::yellow, col::black, 1);
+    draw_text_outline(c, x, y + 28 + dy, "Please Enter Your Name", col::yellow, col::black, 1);
     return;
   }
   DRAW_18(c);
