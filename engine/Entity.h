@@ -63,15 +63,9 @@ class alignas(64) Entity {
 
   // Timers count frames; -1 is off. Setting one again before it fires starts it over.
   // Only setTimer starts a timer; writing `timer` directly may only switch timers off.
-  void setTimer(int n, int frames) {
-    timer[size_t(n)] = frames;
-    if (frames >= 0) {
-      timersOn_ |= uint16_t(1u << n);
-      if (!timed_ && world_) enlistTimed();
-    } else {
-      timersOn_ &= uint16_t(~(1u << n));
-    }
-  }
+  // A timer set while the frame's input is handled starts counting on the next frame, as one set
+  // by a timer or a per-frame update does: N frames is N frames from any handler.
+  void setTimer(int n, int frames);
   int timerLeft(int n) const { return timer[size_t(n)]; }
 
   // Motion, in degrees counter-clockwise with y growing downward.
@@ -112,6 +106,7 @@ class alignas(64) Entity {
   EntityId id_ = 0;
   uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
   uint16_t timersOn_ = 0;             // timers that may be running
+  uint16_t fresh_ = 0;                // timers set during this frame's input
   bool removed_ = false;
   bool hovered_ = false;
   bool timed_ = false;  // in the world's list of entities with timers

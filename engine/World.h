@@ -199,6 +199,7 @@ class World {
   double mouseX_ = -1e9, mouseY_ = -1e9;
   bool mouseDown_ = false;
   bool pointerStopped_ = false;
+  bool inInput_ = false;  // handling the frame's input (Entity::setTimer reads it)
   bool ended_ = false;
   std::string message_;
   std::unordered_map<std::type_index, void*> lent_;

@@ -139,8 +139,7 @@ void TakeChoice::onRelease() {
   o_takeCards* dialog = world().find<o_takeCards>();
   if (!dialog || dialog->taking) return;
   dialog->taking = true;
-  // Ten frames after the release; a timer set during input already counts in this frame.
-  setTimer(1, 11);
+  setTimer(1, 10);
 }
 
 void TakeChoice::onTimer(int n) {

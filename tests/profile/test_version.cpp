@@ -144,7 +144,7 @@ TEST(VersionCheck, UpdateOpensTheStorePageOfTheSystemThenTheMenu) {
     EXPECT_TRUE(s.system.opened.empty());
     s.tap(up->x, up->y);
     EXPECT_EQ(s.system.opened, c.opened);
-    s.step(28);
+    s.step(29);
     EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
     s.step();
     EXPECT_EQ(s.w().screenName(), "menu");

@@ -178,11 +178,13 @@ TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
   tb.leadBy(4);
   ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 1 && tb.myTurn(); }));
   tb.tapCard(card_03b);
+  tb.step();
   ASSERT_EQ(tb.count<oWrong>(), 1);
   uint64_t first = tb.w().frameNo();
   ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }, 10));
   tb.step(20);
   tb.tapCard(card_03b);
+  tb.step();
   ASSERT_EQ(tb.count<oWrong>(), 2);
   uint64_t second = tb.w().frameNo();
   auto& seen = tb.drawn();
@@ -239,6 +241,7 @@ TEST(Presentation, TheLocalTurnPulsesUntilItsCardIsDown) {
   EXPECT_GE(rings(), 1);
   EXPECT_EQ(ring->timerLeft(0), 50);  // it rang again
   tb.tapCard(card_02a);
+  tb.step();
   EXPECT_EQ(tb.count<yourturn>(), 0);
   EXPECT_EQ(tb.count<o_Ring>(), 0);
 }

@@ -106,6 +106,7 @@ TEST(Take, ASevenCardHandComesOverOneCardAFrame) {
   EXPECT_GT(tb.t->card(card_13b)->y, 530);
   EXPECT_EQ(tb.g().turn, 1);
   tb.tapCard(card_13b);
+  tb.step();
   ASSERT_EQ(tb.plays().size(), 1u);
   EXPECT_EQ(tb.plays()[0].cards[0], card_13b);
 }
@@ -141,7 +142,12 @@ TEST(Take, AnyOtherTapEndsTheOfferWithoutATake) {
     std::function<void(Table&)> act;
     size_t plays;
   } cases[] = {
-      {"a card played", [](Table& tb) { tb.tapCard(card_02a); }, 1},
+      {"a card played",
+       [](Table& tb) {
+         tb.tapCard(card_02a);
+         tb.step();
+       },
+       1},
       {"a tap on the felt", [](Table& tb) { tb.tap(300, 300); }, 0},
       {"the dialog closed",
        [](Table& tb) {
@@ -236,6 +242,7 @@ TEST(Take, TheDialogHoldsTheTableUntilItsTakeIsDone) {
   EXPECT_EQ(tb.g().pick, 1);
   tb.step();
   tb.tapCard(card_03c);
+  tb.step();
   EXPECT_EQ(tb.plays().size(), 1u);
 }
 
