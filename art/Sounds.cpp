@@ -49,7 +49,9 @@ struct LowPass {
 
 using Buf = std::vector<float>;
 
-Buf silence(double secs) { return Buf(size_t(secs * kRate), 0.0f); }
+Buf silence(double secs) {
+  return Buf(size_t(secs * kRate), 0.0f);
+}
 
 void add(Buf& b, size_t at, double v) {
   if (at < b.size()) b[at] += float(v);
@@ -58,11 +60,12 @@ void add(Buf& b, size_t at, double v) {
 // A card's edge meeting the felt: a short band of noise over a soft low knock.
 void tick(Buf& b, double start, double amp, double centre, double decay, Noise& n) {
   BandPass bp(1.1);
+  LowPass soft(5000);  // felt, not a snare
   size_t s0 = size_t(start * kRate), len = size_t((decay * 7 + 0.004) * kRate);
   for (size_t i = 0; i < len; ++i) {
     double t = double(i) / kRate;
     double env = std::min(1.0, t / 0.0008) * std::exp(-t / decay);
-    add(b, s0 + i, amp * env * bp.step(n.next(), centre) * 3.0);
+    add(b, s0 + i, amp * env * soft.step(bp.step(n.next(), centre)) * 3.0);
   }
 }
 
@@ -78,11 +81,12 @@ void knock(Buf& b, double start, double amp, double freq, double decay) {
 // Filtered noise whose centre slides from f0 to f1: a card sliding over cloth.
 void swoosh(Buf& b, double start, double secs, double amp, double f0, double f1, Noise& n) {
   BandPass bp(0.8);
+  LowPass soft(3500), softer(3500);
   size_t s0 = size_t(start * kRate), len = size_t(secs * kRate);
   for (size_t i = 0; i < len; ++i) {
     double u = double(i) / double(len);
     double env = std::sin(M_PI * u) * std::sin(M_PI * u) * (1 - 0.4 * u);
-    add(b, s0 + i, amp * env * bp.step(n.next(), f0 + (f1 - f0) * u) * 2.5);
+    add(b, s0 + i, amp * env * softer.step(soft.step(bp.step(n.next(), f0 + (f1 - f0) * u))) * 2.5);
   }
 }
 
@@ -229,25 +233,37 @@ Buf popup() {
 
 std::vector<float> make_sound(Sound s) {
   switch (s) {
-    case Sound::Shuffle: return shuffle();
-    case Sound::Card: return card();
-    case Sound::Thola: return thola();
-    case Sound::Pickup: return pickup();
-    case Sound::Draw: return draw_card();
-    case Sound::Take: return take();
-    case Sound::GotAway: return got_away();
-    case Sound::Loser: return loser();
-    case Sound::Button: return button();
-    case Sound::Bonus: return bonus();
-    case Sound::Popup: return popup();
-    case Sound::Count: break;
+    case Sound::Shuffle:
+      return shuffle();
+    case Sound::Card:
+      return card();
+    case Sound::Thola:
+      return thola();
+    case Sound::Pickup:
+      return pickup();
+    case Sound::Draw:
+      return draw_card();
+    case Sound::Take:
+      return take();
+    case Sound::GotAway:
+      return got_away();
+    case Sound::Loser:
+      return loser();
+    case Sound::Button:
+      return button();
+    case Sound::Bonus:
+      return bonus();
+    case Sound::Popup:
+      return popup();
+    case Sound::Count:
+      break;
   }
   return {};
 }
 
 const char* sound_name(Sound s) {
-  static const char* const names[] = {"shuffle", "card", "thola", "pickup", "draw", "take",
-                                      "got-away", "loser", "button", "bonus", "popup"};
+  static const char* const names[] = {"shuffle",  "card",  "thola",  "pickup", "draw", "take",
+                                      "got-away", "loser", "button", "bonus",  "popup"};
   int i = int(s);
   return i >= 0 && i < int(Sound::Count) ? names[i] : "none";
 }

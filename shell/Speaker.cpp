@@ -18,7 +18,9 @@ void oSpeaker::onCreate() {
   depth = -100;
 }
 
-void oSpeaker::onClick() { step_volume(world()); }
+void oSpeaker::onClick() {
+  step_volume(world());
+}
 
 void oSpeaker::onDraw(Canvas& c) {
   const Audio* a = world().lent<Audio>();

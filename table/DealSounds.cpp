@@ -42,8 +42,8 @@ void play_deal_sound(World& w, const DealEvent& e) {
   }
 }
 
-std::function<void(const DealEvent&)> with_deal_sounds(World& w,
-                                                       std::function<void(const DealEvent&)> inner) {
+std::function<void(const DealEvent&)> with_deal_sounds(
+    World& w, std::function<void(const DealEvent&)> inner) {
   return [&w, inner = std::move(inner)](const DealEvent& e) {
     if (inner) inner(e);
     play_deal_sound(w, e);

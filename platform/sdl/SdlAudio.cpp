@@ -108,10 +108,20 @@ void SdlAudio::play(int sound, double gain, double pitch) {
   SDL_UnlockAudioDevice(m.dev);
 }
 
-void SdlAudio::setVolume(double v) { impl_->volume = std::clamp(v, 0.0, 1.0); }
-double SdlAudio::volume() const { return impl_->volume; }
-void SdlAudio::setMuted(bool m) { impl_->muted = m; }
-bool SdlAudio::muted() const { return impl_->muted; }
-void SdlAudio::setSuspended(bool s) { impl_->suspended = s; }
+void SdlAudio::setVolume(double v) {
+  impl_->volume = std::clamp(v, 0.0, 1.0);
+}
+double SdlAudio::volume() const {
+  return impl_->volume;
+}
+void SdlAudio::setMuted(bool m) {
+  impl_->muted = m;
+}
+bool SdlAudio::muted() const {
+  return impl_->muted;
+}
+void SdlAudio::setSuspended(bool s) {
+  impl_->suspended = s;
+}
 
 }  // namespace tz
