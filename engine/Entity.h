@@ -58,6 +58,9 @@ class alignas(64) Entity {
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
   virtual void onRemove() {}
+  // A modal board answers true while it is shown: entities drawn behind it get no pointer
+  // events, whatever they check themselves.
+  virtual bool holdsPointer() const { return false; }
 
   void drawSelf(Canvas& c);
 

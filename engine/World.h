@@ -153,6 +153,8 @@ class World {
   void applyScreenChange();
   void dispatchInput(const InputEvent& ev);
   void dispatchPointer(void (Entity::*fn)(), uint32_t bit);
+  // The depth of the frontmost shown modal board; what lies behind it gets no pointer events.
+  double pointerWall() const;
   void updateHover();
   // Every entity there at the start that is not removed (and overrides the handler of `bit`).
   template <class F>
