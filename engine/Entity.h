@@ -64,6 +64,14 @@ class alignas(64) Entity {
 
   void drawSelf(Canvas& c);
 
+  // Whether a press on it now would make it act: one whose pointer handlers all stay empty never
+  // does. A type that sleeps in some states (under a modal board, out of turn) says so here;
+  // the layout test asks it.
+  virtual bool acceptsPress() const {
+    return visible &&
+           (handlers_ & (kOnPress | kOnHold | kOnRelease | kOnRightPress | kOnRightRelease));
+  }
+
   // Timers count frames; -1 is off. Setting one again before it fires starts it over.
   // Only setTimer starts a timer; writing `timer` directly may only switch timers off.
   // A timer set while the frame's input is handled starts counting on the next frame, as one set
@@ -153,11 +161,11 @@ class alignas(64) Entity {
 template <class T>
 constexpr uint32_t handlers_of() {
   uint32_t m = 0;
-#define TZ_HANDLER_BIT(fn, bit)                                                        \
-  if constexpr (requires { &T::fn; }) {                                                \
+#define TZ_HANDLER_BIT(fn, bit)                                                       \
+  if constexpr (requires { &T::fn; }) {                                               \
     if constexpr (!std::is_same_v<decltype(&T::fn), decltype(&Entity::fn)>) m |= bit; \
-  } else {                                                                             \
-    m |= bit;                                                                          \
+  } else {                                                                            \
+    m |= bit;                                                                         \
   }
   TZ_HANDLER_BIT(onStep, kOnStep)
   TZ_HANDLER_BIT(onEndStep, kOnEndStep)
@@ -178,8 +186,10 @@ constexpr uint32_t handlers_of() {
 }
 
 // Gives a class its type name once, so the names stay the map of the game.
-#define TZ_ENTITY(T)                                \
-  static constexpr const char* kType = #T;          \
-  const char* typeName() const override { return kType; }
+#define TZ_ENTITY(T)                       \
+  static constexpr const char* kType = #T; \
+  const char* typeName() const override {  \
+    return kType;                          \
+  }
 
 }  // namespace tz
