@@ -114,8 +114,7 @@ void o_Yes3::onClick() {
     g.otherPlaying.clear();
   } else {
     g.tamzel = loser + "#is#TAMZEL";
-    auto it = std::find(g.otherPlaying.begin(), g.otherPlaying.end(), g.n1);
-    if (it != g.otherPlaying.end()) g.otherPlaying.erase(it);
+    drop_one(g.otherPlaying, g.n1);
     for (int s = 4; s >= 2; --s)
       if (player_name(g, s) == loser) seat = s;
   }

@@ -60,9 +60,10 @@ void o_Take::onRelease() {
   World& w = world();
   GameState& g = gs(w);
   if (g.pause1) return;
+  int before = int(g.pick);
   g.pick = 3;
   press = 0;
-  w.create<o_takeCards>(w.screen().width / 2 - 150, w.screen().height / 2 - 150);
+  w.create<o_takeCards>(w.screen().width / 2 - 150, w.screen().height / 2 - 150, before);
 }
 
 // The tap that opened the dialog ends the offer too: the release over it comes first.
@@ -90,7 +91,7 @@ void o_takeCards::onCreate() {
 
 void o_takeCards::onRemove() {
   World& w = world();
-  gs(w).pick = 1;
+  gs(w).pick = pickAfter;
   for (auto* e : w.all<o_Yes>()) e->remove();
   for (auto* e : w.all<o_Yes2>()) e->remove();
   for (auto* e : w.all<o_exitTake>()) e->remove();
@@ -171,9 +172,7 @@ void TakeChoice::finish() {
   GameState& g = gs(w);
   controller* table = w.find<controller>();
   remove_marker(w, target);
-  // One name goes, even where two players share it.
-  auto it = std::find(g.otherPlaying.begin(), g.otherPlaying.end(), player_name(g, target));
-  if (it != g.otherPlaying.end()) g.otherPlaying.erase(it);
+  drop_one(g.otherPlaying, player_name(g, target));
   table->sortHand(1, true);
   g.pick = 0;
   table->requestLayout();

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
+
+#include "tests/profile/ScoreService.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +38,22 @@ Outcome run(const std::string& line) {
 }
 
 fs::path tempDir() {
-  fs::path p = fs::temp_directory_path() /
-               ("tamzel-smoke-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+  fs::path p = fs::temp_directory_path() / ("tamzel-smoke-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(std::random_device{}()));
   fs::create_directories(p);
   return p;
 }
 
 const std::string bin = TAMZEL_BIN;
+
+fs::path writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+  return p;
+}
+
+// The Continue button of the welcome screen, on a run with no network.
+const std::string kTapContinue =
+    "# leave the welcome screen\n30 press 512 576\n31 release 512 576\n";
 
 }  // namespace
 
@@ -59,11 +71,14 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
     std::string args, env, mustSay;
   } cases[] = {
       {"--headless --data-dir /proc/tamzel-nowhere", "", "/proc/tamzel-nowhere"},
-      {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "--headless"},
+      {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+       "--headless"},
       {"--frames lots", "", "whole number"},
       {"--screenshot nonsense", "", "FRAME:FILE.png"},
       {"--service ftp://example", "", "http"},
       {"--bogus", "", "unknown flag"},
+      {"--paced --frames 5 --offline", "", "--headless"},
+      {"--headless --input /nonexistent/script.txt", "", "cannot read the input script"},
   };
   fs::path d = tempDir();
   for (auto& c : cases) {
@@ -82,7 +97,8 @@ TEST(Binary, WindowShowsMoreThanOneColour) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   fs::path d = tempDir();
   fs::path shot = d / "shot.png";
-  Outcome r = run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
+  Outcome r =
+      run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_TRUE(fs::exists(shot)) << r.out;
   SDL_Surface* raw = IMG_Load(shot.string().c_str());
@@ -97,5 +113,66 @@ TEST(Binary, WindowShowsMoreThanOneColour) {
     for (int x = 0; x < s->w; x += 3) colours.insert(px[y * (s->pitch / 4) + x]);
   SDL_FreeSurface(s);
   EXPECT_GT(colours.size(), 50u);
+  fs::remove_all(d);
+}
+
+// A script taps Continue through the input path, headless and in the window; without it the
+// game stays on the welcome screen.
+TEST(Binary, InputScriptDrivesTheGameHeadlessAndWindowed) {
+  fs::path d = tempDir();
+  fs::path script = writeFile(d / "tap.txt", kTapContinue);
+  fs::path idle = writeFile(d / "idle.txt", "# nothing\n");
+  struct Case {
+    std::string mode;
+    fs::path script;
+    std::string screen;
+  } cases[] = {
+      {"--headless", script, "screen rYesterdayScore"},
+      {"--headless", idle, "screen rPhotoMenu"},
+      {"", script, "screen rYesterdayScore"},
+      {"", idle, "screen rPhotoMenu"},
+  };
+  for (auto& c : cases) {
+    if (c.mode.empty() && !std::getenv("DISPLAY")) continue;
+    fs::path data = d / ("data" + std::to_string(&c - cases));
+    Outcome r = run(bin + " " + c.mode + " --frames 60 --offline --data-dir " + data.string() +
+                    " --input " + c.script.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(c.screen), std::string::npos) << c.mode << " " << c.script << "\n"
+                                                       << r.out;
+  }
+  fs::remove_all(d);
+}
+
+TEST(Binary, AMalformedScriptLineStopsTheRunBeforeAnyPlay) {
+  fs::path d = tempDir();
+  fs::path script = writeFile(d / "bad.txt", kTapContinue + "40 tap 1 2\n");
+  for (std::string mode : {"--headless", ""}) {
+    fs::path data = d / "data";
+    Outcome r = run(bin + " " + mode + " --frames 60 --offline --data-dir " + data.string() +
+                    " --input " + script.string());
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("bad.txt line 4: unknown event 'tap'"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(data / "records.ini")) << r.out;
+  }
+  fs::remove_all(d);
+}
+
+// With --paced a headless run waits as the window does, so the version check gets the real
+// service's answer inside its 120 frames: the newest version is stored and Update is offered.
+TEST(Binary, PacedHeadlessRunGetsTheRealServicesAnswerInTime) {
+  if (!tz::test::score_service_built()) GTEST_SKIP() << "no tamzel-server";
+  fs::path d = tempDir();
+  tz::test::ScoreService service(d / "service", {"--vertest", "4000"});
+  fs::path data = d / "data";
+  fs::create_directories(data);
+  writeFile(data / "check.ini", "[data]\ncheck = 4\n");  // the check runs on every fifth welcome
+  Outcome r = run(bin + " --headless --paced --frames 200 --service " + service.base() +
+                  " --data-dir " + data.string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("screen rPhotoMenu"), std::string::npos) << r.out;
+  std::ifstream in(data / "newver.ini");
+  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("vertest=4000"), std::string::npos) << r.out << stored;
   fs::remove_all(d);
 }

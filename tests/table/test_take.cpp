@@ -169,6 +169,44 @@ TEST(Take, AnyOtherTapEndsTheOfferWithoutATake) {
   }
 }
 
+// The dialog opened and closed in the frames before seat 1's turn gives the cards back closed:
+// seat 1 leads once, when its turn begins, and every seat after it plays.
+TEST(Take, ClosingTheDialogGivesBackTheCardsAsTheyWere) {
+  struct Case {
+    const char* name;
+    bool closedAfterTheTurnBegan;
+  } cases[] = {{"closed before the turn", false}, {"open when the turn began", true}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Table tb;
+    tb.lay(
+        {{{card_02a, card_09b}, {card_04b, card_03c}, {card_05b, card_04c}, {card_06b, card_05c}}});
+    tb.seat1WillLead();
+    ASSERT_GT(tb.t->timerLeft(1), 20);
+    open_dialog(tb);
+    if (tc.closedAfterTheTurnBegan) {
+      ASSERT_TRUE(tb.until([&] { return tb.g().your_turn == 1; }, 40));
+    }
+    tb.tapOn<o_exitTake>();
+    ASSERT_EQ(tb.count<o_takeCards>(), 0);
+    // Frame by frame until the turn: a tap on a card plays nothing.
+    for (int f = 0; f < 40 && tb.g().your_turn == 0; ++f) {
+      EXPECT_EQ(tb.g().pick, 0);
+      tb.tapCard(card_09b);
+      EXPECT_TRUE(tb.plays().empty());
+    }
+    ASSERT_EQ(tb.g().your_turn, 1);
+    EXPECT_EQ(tb.g().pick, 1);
+    tb.tapCard(card_09b);
+    ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 4; }, 400));
+    for (int place = 1; place <= 4; ++place) {
+      EXPECT_EQ(tb.plays()[size_t(place - 1)].seat, place);
+      EXPECT_EQ(tb.plays()[size_t(place - 1)].place, place);
+    }
+    EXPECT_EQ(tb.plays()[0].cards[0], card_09b);
+  }
+}
+
 // Faults a quick hand could cause: the dialog opened before the turn began, a second choice
 // during the transfer, the close control during it.
 TEST(Take, TheDialogHoldsTheTableUntilItsTakeIsDone) {
