@@ -45,12 +45,14 @@ std::vector<Player> ListCache::get(ListKind kind, std::int64_t day, int limit,
     const Key key{kind, day, limit};
     const std::int64_t now = clock_.now();
     std::uint64_t since = 0;
+    std::shared_ptr<const std::vector<Player>> kept;
     {
         std::lock_guard lock(mu_);
         auto it = entries_.find(key);
-        if (it != entries_.end() && it->second.second == now && !it->second.stale) return it->second.rows;
+        if (it != entries_.end() && it->second.second == now && !it->second.stale) kept = it->second.rows;
         since = seq_;
     }
+    if (kept) return *kept;
     auto rows = load();
 
     std::lock_guard lock(mu_);
@@ -62,7 +64,7 @@ std::vector<Player> ListCache::get(ListKind kind, std::int64_t day, int limit,
         if (w.day == day) whole = fold(rows, kind, limit, w.player) && whole;
     }
     std::erase_if(entries_, [&](const auto& e) { return std::get<1>(e.first) < day - 1; });
-    if (whole) entries_[key] = Entry{rows, now, false};
+    if (whole) entries_[key] = Entry{std::make_shared<std::vector<Player>>(rows), now, false};
     return rows;
 }
 
@@ -73,7 +75,12 @@ void ListCache::wrote(const Player& p, std::int64_t day) {
     for (auto& [key, e] : entries_) {
         const auto& [kind, d, limit] = key;
         // A write on another day moves that day's lists in ways a fold cannot follow.
-        if (d != day || !fold(e.rows, kind, limit, p)) e.stale = true;
+        if (d != day || e.stale) {
+            e.stale = true;
+            continue;
+        }
+        if (e.rows.use_count() > 1) e.rows = std::make_shared<std::vector<Player>>(*e.rows);
+        if (!fold(*e.rows, kind, limit, p)) e.stale = true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -37,7 +38,8 @@ public:
 
 private:
     struct Entry {
-        std::vector<Player> rows;
+        // Copied out of the lock; a write folds into a copy while a reader holds it.
+        std::shared_ptr<std::vector<Player>> rows;
         std::int64_t second = 0;
         bool stale = false;
     };
