@@ -18,12 +18,14 @@
 #include "engine/World.h"
 #include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
+#include "platform/EndSignals.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/Icon.h"
+#include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
 #include "table/DealRecord.h"
@@ -173,6 +175,7 @@ bool isLoopback(const std::string& url) {
 
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
+  EndSignals endSignals;  // before any thread starts
   Options opt;
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
@@ -294,11 +297,12 @@ int main(int argc, char** argv) {
     // the waits the game counts in frames, as in the window.
     using clk = std::chrono::steady_clock;
     const auto start = clk::now();
-    for (long f = 0; f < frames && !world.ended(); ++f) {
+    for (long f = 0; f < frames && !world.ended() && !endSignals.asked(); ++f) {
       if (opt.paced) std::this_thread::sleep_until(start + f * std::chrono::microseconds(16667));
       feedScript();
       world.frame(nullptr);
     }
+    settle_energy_at_exit(world);
     scriptUnfinished();
     if (std::string n = ini.takeNotice(); !n.empty()) std::cerr << "tamzel: " << n << "\n";
     std::string e = ini.takeError();
@@ -342,7 +346,7 @@ int main(int argc, char** argv) {
       "sCards",   "sCardBack", "sFelt",  "sPlate",  "sRing",  "sStar",  "sWrong",
       "sTurnbox", "sTake",     "sBoard", "sButton", "sClose", "spName", "sEnergyIcon"};
   bool aheadDone = false;
-  while (!world.ended()) {
+  while (!world.ended() && !endSignals.asked()) {
     if (!app.pump(world)) break;
     int n = 1;
     if (!fixedSteps) {
@@ -387,6 +391,7 @@ int main(int argc, char** argv) {
       world.showMessage(n);
     while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
       if (!app.screenshot(opt.shots[nextShot].file, err)) {
+        settle_energy_at_exit(world);
         std::cerr << "tamzel: " << err << "\n";
         return 1;
       }
@@ -395,6 +400,7 @@ int main(int argc, char** argv) {
     if (!opt.shots.empty() && nextShot == opt.shots.size() && opt.frames < 0) break;
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
+  settle_energy_at_exit(world);
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";
