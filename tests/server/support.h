@@ -155,8 +155,8 @@ inline std::string pull_room(const std::string& code, const std::string& guest =
 // the test turns.
 class LocalServer {
 public:
-    explicit LocalServer(std::int64_t start = kNoon)
-        : clock(start), storage(dir.file("server.db")), service(storage, clock, Settings{}),
+    explicit LocalServer(std::int64_t start = kNoon, Settings settings = {})
+        : clock(start), storage(dir.file("server.db")), service(storage, clock, std::move(settings)),
           http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384}) {
         http.start();
     }
