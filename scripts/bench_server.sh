@@ -11,7 +11,7 @@
 #   scripts/bench_server.sh [path/to/tamzel-server]
 # Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS
 # (default 10), WORKERS (nginx workers and server threads, default 8),
-# SCALE=0 skips the scale benchmark.
+# SCALE=0 skips the scale benchmark, CLUSTER=0 leaves out scripts/bench_cluster.sh.
 # Each figure follows a 2-second warm-up run on the same connections count,
 # so the connection ramp of wrk's start is not counted in the percentiles.
 set -euo pipefail
@@ -148,4 +148,10 @@ if [ "${SCALE:-1}" != 0 ]; then
   else
     echo "no scale benchmark at $scale_bin (built with TAMZEL_BENCH and Google Benchmark)" >&2
   fi
+fi
+
+# The same service scaled out: one front end on SQLite, one on PostgreSQL and
+# four on PostgreSQL behind nginx (CLUSTER=0 leaves it out).
+if [ "${CLUSTER:-1}" != 0 ]; then
+  bash "$here/scripts/bench_cluster.sh" "$bin"
 fi

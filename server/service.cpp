@@ -325,9 +325,9 @@ struct Service::Checked {
 // The three lists of the day, kept in memory with their answers. Every
 // player write through this service puts the player's record as stored into
 // the kept rows before its answer is made, so no answer lags a write made
-// here. A list is read from the storage again only on a new day, when too
-// many of the rows kept beyond an answer have dropped out, or, with a
-// maximum age, for the writes of other front ends.
+// here. A list is read from the storage again on a new day, when too many
+// of the rows kept beyond an answer have dropped out, and once it is older
+// than the maximum age, for the writes of other front ends.
 class Service::Lists {
 public:
     enum Which : std::size_t { World, Today, Yesterday };
@@ -337,7 +337,8 @@ public:
         bool listed = false;                      // the name asked for is among them
     };
 
-    Lists(Storage& storage, std::chrono::milliseconds max_age) : storage_(storage), max_age_(max_age) {}
+    Lists(Storage& storage, const Clock& clock, std::int64_t max_age)
+        : storage_(storage), clock_(clock), max_age_(max_age) {}
 
     // Counts a committed player write; the number orders the records put.
     std::uint64_t committed() { return writes_.fetch_add(1) + 1; }
@@ -375,7 +376,7 @@ public:
             if (usable(s, w, day)) return show(s, w, name);
         }
         const std::uint64_t before = writes_.load();
-        const auto at = std::chrono::steady_clock::now();
+        const std::int64_t at = clock_.now();
         const std::size_t want = answered(w) + kSpare;
         std::vector<Player> rows = w == World   ? storage_.world_list(day, static_cast<int>(want))
                                    : w == Today ? storage_.today_list(day, static_cast<int>(want))
@@ -417,7 +418,7 @@ private:
         bool stale = false;
         bool complete = false;  // every player with a score is in `rows`
         std::int64_t day = 0;
-        std::chrono::steady_clock::time_point read_at;
+        std::int64_t read_at = 0;  // by the service's clock
         std::vector<Player> rows;
         std::shared_ptr<const std::string> body;  // made when first asked for
         std::unordered_map<std::string, Recent> recent;
@@ -431,7 +432,7 @@ private:
     bool usable(const Slot& s, Which w, std::int64_t day) const {
         if (!s.valid || s.stale || s.day != day) return false;
         if (!s.complete && s.rows.size() < answered(w)) return false;  // too many dropped out
-        return max_age_.count() <= 0 || std::chrono::steady_clock::now() - s.read_at < max_age_;
+        return max_age_ <= 0 || clock_.now() < s.read_at + max_age_;
     }
 
     // Moves the player to where the storage ranks it now (best first, ties
@@ -477,14 +478,15 @@ private:
     }
 
     Storage& storage_;
-    const std::chrono::milliseconds max_age_;
+    const Clock& clock_;
+    const std::int64_t max_age_;
     std::atomic<std::uint64_t> writes_{0};
     std::array<Slot, 3> slots_;
 };
 
 Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)),
-      lists_(std::make_unique<Lists>(storage_, settings_.list_max_age)) {}
+      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)) {}
 
 Service::~Service() { wait_idle(); }
 

@@ -3,9 +3,7 @@
 #include "clock.h"
 #include "storage.h"
 
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <functional>
@@ -29,9 +27,11 @@ struct Settings {
     std::string verios = "3051";
     std::string vertest = "3051";
     // The list answers are kept in memory and follow every write made
-    // through the service at once. Above 0, a list kept this long is read
-    // from the storage again, for the writes of other front ends.
-    std::chrono::milliseconds list_max_age{0};
+    // through the service at once. A list is read from the storage again in
+    // the first request this many seconds of the clock after its reading, so
+    // the writes of other front ends on the same database show within that
+    // time (0: only on a new day).
+    std::int64_t list_max_age = 1;
 };
 
 struct Response {

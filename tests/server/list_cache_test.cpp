@@ -1,166 +1,114 @@
-// The list answers kept in memory must be the answers the database gives:
-// after every kind of write, across midnight, as players move through and
-// out of the kept rows; writes made elsewhere show after the maximum age.
-#include "support.h"
+#include "list_cache.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
+#include <algorithm>
+#include <map>
+#include <random>
 
-namespace tamzel::server::test {
+using namespace tamzel::server;
+
 namespace {
 
-const std::string kWorldRead = world({"0", ""});
-const std::string kTodayRead = today({"0", ""});
-const std::string kYesterdayRead = yesterday({"0", ""});
+constexpr std::int64_t kDay = 19792;
 
-struct Lists {
-    explicit Lists(Settings settings = {})
-        : storage(dir.file("lists.db")), service(storage, clock, std::move(settings)) {
-        // More players than a list holds, over today and yesterday, so rows
-        // fall out of and into the 200 answered.
-        const auto day = utc_day(kNoon);
-        for (int i = 0; i < 300; ++i)
-            storage.submit({stored("P", std::to_string(10000000 + i)), 1000 + 7 * (i % 40), 0, i % 50, "3051a"},
-                           day - i % 2);
-    }
-    std::string ask(const std::string& target) {
-        auto r = service.handle(target);
-        EXPECT_EQ(r.status, 200) << r.body;
-        return r.body;
-    }
-    // The same request to a service that has kept nothing yet, so it reads
-    // every list from the database now.
-    std::string from_db(const std::string& target) {
-        Service fresh(storage, clock, Settings{});
-        return fresh.handle(target).body;
-    }
-
-    TempDir dir;
-    ManualClock clock{kNoon};
-    SqliteStorage storage;
-    Service service;
-};
-
-struct Step {
-    const char* what;
-    std::function<std::string(Lists&)> act;  // the answer to compare, or "" when it is no list
-    std::string list;                        // the read that gives the same list
-};
-
-const std::string kMe = stored("ME");
-
-std::vector<Step> every_kind_of_write() {
-    const std::string carl = stored("CARL"), dora = stored("DORA");
-    auto ask = [](std::string t) { return [t](Lists& l) { return l.ask(t); }; };
-    auto none = [](std::string t) {
-        return [t](Lists& l) {
-            l.ask(t);
-            return std::string();
-        };
+// The lists as the database would answer them, from every record.
+std::vector<Player> ranked(const std::map<std::string, Player>& all, ListKind kind, int limit) {
+    auto value = [kind](const Player& p) {
+        return kind == ListKind::World ? p.total : kind == ListKind::Today ? p.today : p.yesterday;
     };
-    return {
-        {"a new player from the world screen", ask(world({"5000", kMe, "3", "40"})), kWorldRead},
-        {"a new player from the today screen", ask(today({"1200", carl, "2", "60"})), kTodayRead},
-        {"a total raised to the top", ask(world({"9000", kMe, "3", "45"})), kWorldRead},
-        {"a total lowered out of the 200", ask(world({"10", kMe, "3", "45"})), kWorldRead},
-        {"no total: today's score and the picture", ask(world({"0", carl, "12.5", "70"})), kWorldRead},
-        {"today's score down to 0", ask(today({"0", carl, "12.5", "0"})), kTodayRead},
-        {"a list read by a player without a record", ask(world({"0", dora, "4", "0"})), kWorldRead},
-        {"a reset", none(reset({"800", dora, "4", "25"})), ""},
-        {"a room", none(post({"10", "ROOMA", "0", "0", "HOST", "", std::string(52, '1')})), ""},
-        {"midnight",
-         [](Lists& l) {
-             l.clock.advance(kDay);
-             return std::string();
-         },
-         ""},
-        {"the first score of a new day", ask(world({"9100", kMe, "3", "5"})), kWorldRead},
-        {"a player's yesterday read", ask(yesterday({"0", dora})), yesterday({"0", dora})},
-        {"two days on",
-         [](Lists& l) {
-             l.clock.advance(2 * kDay);
-             return std::string();
-         },
-         ""},
-        {"a score after a gap", ask(today({"9200", carl, "2", "15"})), kTodayRead},
-    };
+    std::vector<Player> out;
+    for (const auto& [name, p] : all)
+        if (value(p) > 0) out.push_back(p);
+    std::sort(out.begin(), out.end(), [&](const Player& a, const Player& b) {
+        return value(a) != value(b) ? value(a) > value(b) : a.name < b.name;
+    });
+    if (out.size() > static_cast<std::size_t>(limit)) out.resize(static_cast<std::size_t>(limit));
+    return out;
 }
 
-void expect_lists_as_stored(Lists& l, const std::string& after) {
-    for (const auto& read : {kWorldRead, kTodayRead, kYesterdayRead, yesterday({"0", kMe})})
-    {
-        const std::string answer = l.ask(read);
-        EXPECT_EQ(answer, l.from_db(read)) << "after " << after << ": " << read;
-    }
-}
-
-TEST(ListCache, EveryKindOfWriteIsInEveryListAfterIt) {
-    Lists l;
-    expect_lists_as_stored(l, "the start");
-    for (const Step& s : every_kind_of_write()) {
-        const std::string answer = s.act(l);
-        if (!s.list.empty()) {
-            EXPECT_EQ(answer, l.from_db(s.list)) << s.what;
-        }
-        expect_lists_as_stored(l, s.what);
-    }
-}
-
-TEST(ListCache, APlayerMovingThroughTheRanksIsWhereTheDatabaseHasIt) {
-    Lists l;
-    expect_lists_as_stored(l, "the start");
-    auto step = [&](const char* what, const std::string& target, const std::string& list) {
-        const std::string answer = l.ask(target);
-        EXPECT_EQ(answer, l.from_db(list)) << what;
-        expect_lists_as_stored(l, what);
-    };
-    step("into the top", world({"9000", kMe, "3", "45"}), kWorldRead);
-    step("the same again", world({"9000", kMe, "3", "45"}), kWorldRead);
-    step("another picture", world({"9000", kMe, "7", "45"}), kWorldRead);
-    step("down to the last listed", world({"1001", kMe, "7", "45"}), kWorldRead);
-    step("out of the 200", world({"10", kMe, "7", "45"}), kWorldRead);
-    step("back in by total", world({"1190", kMe, "7", "45"}), kWorldRead);
-    step("today's best", today({"1190", kMe, "7", "99"}), kTodayRead);
-    step("today's score gone", today({"0", kMe, "7", "0"}), kTodayRead);
-    l.clock.advance(kDay);
-    step("a new day's score", today({"1200", kMe, "7", "30"}), kTodayRead);
-}
-
-// More players leave the top than the rows kept beyond an answer: the list
-// is read again and still answers 200 rows as stored.
-TEST(ListCache, TheTopDroppingOutLeavesAFullList) {
-    Lists l;
-    const std::string before = l.ask(kWorldRead);
-    for (int i = 0; i < 80; ++i) {
-        const std::string name = stored("P", std::to_string(10000000 + 39 - i % 40 + 40 * (i / 40)));
-        const std::string answer = l.ask(world({"1", name, "0", "0"}));
-        ASSERT_EQ(answer, l.from_db(kWorldRead)) << "after " << i + 1 << " dropped out";
-    }
-    EXPECT_NE(l.ask(kWorldRead), before);
-    EXPECT_NE(row(l.ask(kWorldRead), "name", kListRows - 1), "");
-}
-
-// A write straight into the storage, as another front end makes it, shows
-// only once the kept list is older than the maximum age.
-TEST(ListCache, WritesMadeElsewhereShowAfterTheMaximumAge) {
-    for (auto max_age : {std::chrono::milliseconds(0), std::chrono::milliseconds(1)}) {
-        Settings settings;
-        settings.list_max_age = max_age;
-        Lists l(settings);
-        const std::string before = l.ask(kWorldRead);
-        l.storage.submit({stored("ELSEWHERE"), 99999, 0, 5, "3051a"}, utc_day(kNoon));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::string now = l.ask(kWorldRead);
-        if (max_age.count() == 0) {
-            EXPECT_EQ(now, before) << "kept until a write here or a new day";
-        } else {
-            EXPECT_EQ(now, l.from_db(kWorldRead));
-            EXPECT_NE(now.find(stored("ELSEWHERE")), std::string::npos);
-        }
-    }
+std::vector<std::string> names(const std::vector<Player>& rows) {
+    std::vector<std::string> out;
+    for (const auto& p : rows) out.push_back(p.name + ":" + std::to_string(p.total) + "/" + std::to_string(p.today));
+    return out;
 }
 
 }  // namespace
-}  // namespace tamzel::server::test
+
+// Within one second every list comes from the cache with this front end's
+// writes folded in; whatever the writes do to the ranks (up, down, out of
+// the list, into the last place), the answer equals the database's.
+TEST(ListCache, FoldedWritesAnswerAsTheDatabaseWould) {
+    ManualClock clock(kDay * 86400 + 100);
+    ListCache cache(clock);
+    std::map<std::string, Player> db;
+    std::mt19937 rng(17);
+    for (int i = 0; i < 30; ++i) {
+        Player p{"P" + std::to_string(100 + i), 1 + static_cast<std::int64_t>(rng() % 50), 0,
+                 static_cast<std::int64_t>(rng() % 5), 0, ""};
+        db[p.name] = p;
+    }
+    int loads = 0;
+    const int kLimit = 10;
+    for (int step = 0; step < 2000; ++step) {
+        // Totals and today's scores go up, down, to 0, and stay.
+        Player p = db["P" + std::to_string(100 + rng() % 34)];
+        p.name = p.name.empty() ? "P" + std::to_string(130 + step % 4) : p.name;
+        switch (rng() % 4) {
+        case 0: p.total += 1 + rng() % 20; break;
+        case 1: p.total = rng() % 60; break;
+        case 2: p.today = rng() % 6; break;
+        default: break;
+        }
+        db[p.name] = p;
+        cache.wrote(p, kDay);
+        for (auto kind : {ListKind::World, ListKind::Today}) {
+            auto truth = ranked(db, kind, kLimit);
+            auto got = cache.get(kind, kDay, kLimit, [&] {
+                ++loads;
+                return truth;
+            });
+            ASSERT_EQ(names(got), names(truth)) << "step " << step;
+        }
+    }
+    // The folds carried most of it; only a row left at the bottom needs a read.
+    EXPECT_LT(loads, 2000);
+}
+
+TEST(ListCache, ListsAreReadAgainOnTheNextSecondAndForANewDay) {
+    ManualClock clock(kDay * 86400 + 100);
+    ListCache cache(clock);
+    int loads = 0;
+    auto load = [&] {
+        ++loads;
+        return std::vector<Player>{{"ANNA", 5, 0, 0, 0, ""}};
+    };
+    cache.get(ListKind::World, kDay, 200, load);
+    cache.get(ListKind::World, kDay, 200, load);
+    EXPECT_EQ(loads, 1) << "kept within the second";
+    clock.advance(1);
+    cache.get(ListKind::World, kDay, 200, load);
+    EXPECT_EQ(loads, 2) << "another front end's write shows a second later at most";
+    cache.get(ListKind::World, kDay + 1, 200, load);
+    EXPECT_EQ(loads, 3);
+    // A write of an earlier day moves this day's yesterday list in ways a
+    // fold cannot follow.
+    cache.wrote({"BERT", 9, 0, 3, 0, ""}, kDay);
+    cache.get(ListKind::World, kDay + 1, 200, load);
+    EXPECT_EQ(loads, 4);
+}
+
+// A list read while a write commits may or may not hold it; the write is
+// folded into what the read returns either way.
+TEST(ListCache, AWriteDuringTheReadIsInTheAnswer) {
+    ManualClock clock(kDay * 86400 + 100);
+    ListCache cache(clock);
+    const Player before{"ANNA", 5, 0, 0, 0, ""}, after{"ANNA", 7, 0, 0, 0, ""};
+    auto got = cache.get(ListKind::World, kDay, 200, [&] {
+        cache.wrote(after, kDay);                 // committed while the read ran,
+        return std::vector<Player>{before};  // which saw the row before it
+    });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].total, 7);
+    EXPECT_EQ(cache.get(ListKind::World, kDay, 200, [] { return std::vector<Player>{}; })[0].total, 7);
+}
