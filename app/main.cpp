@@ -26,10 +26,10 @@
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
-#include "platform/sdl/SdlCanvas.h"
+#include "platform/sdl/Icon.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/Icon.h"
+#include "platform/sdl/SdlCanvas.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -214,8 +214,8 @@ void reportMemory(std::ostream& out) {
 }
 
 bool isLoopback(const std::string& url) {
-  return url.find("://127.") != std::string::npos || url.find("://localhost") != std::string::npos ||
-         url.find("://[::1]") != std::string::npos;
+  return url.find("://127.") != std::string::npos ||
+         url.find("://localhost") != std::string::npos || url.find("://[::1]") != std::string::npos;
 }
 
 }  // namespace
@@ -286,7 +286,8 @@ int main(int argc, char** argv) {
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
-    std::cerr << "tamzel: " << err << "\nNothing was played; choose another folder with --data-dir.\n";
+    std::cerr << "tamzel: " << err
+              << "\nNothing was played; choose another folder with --data-dir.\n";
     return 1;
   }
 
@@ -379,6 +380,9 @@ int main(int argc, char** argv) {
   SdlOptions so;
   so.software = opt.software;
   so.keepFrame = !opt.shots.empty();
+  // A player's window keeps its place between runs; runs driven by flags open as the first time.
+  bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
+  if (!driven) so.windowFile = dir + "/window.txt";
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -458,6 +462,7 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    app.setHandCursor(world.pressableAt(world.mouseX(), world.mouseY()));
     audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
@@ -487,6 +492,7 @@ int main(int argc, char** argv) {
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
   settle_energy_at_exit(world);
+  if (!app.saveWindow(err)) std::cerr << "tamzel: the window's place was not kept: " << err << "\n";
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";
