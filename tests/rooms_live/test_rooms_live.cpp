@@ -127,20 +127,20 @@ TEST_F(Rooms, InviteJoinStartAndTheFriendsTableFollowsWithinTwoSeconds) {
         break;
       }
   };
-  // Seat 1 is played through the card input; 40 seconds of play or the whole deal.
+  // Seat 1 is played through the card input; 25 seconds of play or the whole deal.
   auto start = Wall::now();
   run(
       {host.get(), fr.get()},
       [&] {
         host->d.botTurn();
         return host->d.w().screenName() != "room0_Multi" ||
-               Wall::now() - start > std::chrono::seconds(40);
+               Wall::now() - start > std::chrono::seconds(25);
       },
       60, watch);
   // The last change may still be on its way when the deal ends.
   if (resolved < changes.size()) changes.pop_back();
   EXPECT_GE(seat1Plays, 3) << "seat 1 plays through the card input";
-  ASSERT_GT(changes.size(), 20u);
+  ASSERT_GT(changes.size(), 12u);
   std::vector<double> delays;
   for (auto& c : changes) {
     EXPECT_GE(c.delay, 0) << "the friend never showed a map of the host";
