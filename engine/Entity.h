@@ -58,6 +58,9 @@ class alignas(64) Entity {
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
   virtual void onRemove() {}
+  // The screen is about to go (a change of screen or a restart): the last moment to keep what
+  // must not be lost. Rare, so every entity is asked.
+  virtual void onScreenEnd() {}
 
   void drawSelf(Canvas& c);
 
@@ -150,11 +153,11 @@ class alignas(64) Entity {
 template <class T>
 constexpr uint32_t handlers_of() {
   uint32_t m = 0;
-#define TZ_HANDLER_BIT(fn, bit)                                                        \
-  if constexpr (requires { &T::fn; }) {                                                \
+#define TZ_HANDLER_BIT(fn, bit)                                                       \
+  if constexpr (requires { &T::fn; }) {                                               \
     if constexpr (!std::is_same_v<decltype(&T::fn), decltype(&Entity::fn)>) m |= bit; \
-  } else {                                                                             \
-    m |= bit;                                                                          \
+  } else {                                                                            \
+    m |= bit;                                                                         \
   }
   TZ_HANDLER_BIT(onStep, kOnStep)
   TZ_HANDLER_BIT(onEndStep, kOnEndStep)
@@ -175,8 +178,10 @@ constexpr uint32_t handlers_of() {
 }
 
 // Gives a class its type name once, so the names stay the map of the game.
-#define TZ_ENTITY(T)                                \
-  static constexpr const char* kType = #T;          \
-  const char* typeName() const override { return kType; }
+#define TZ_ENTITY(T)                       \
+  static constexpr const char* kType = #T; \
+  const char* typeName() const override {  \
+    return kType;                          \
+  }
 
 }  // namespace tz

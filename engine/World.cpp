@@ -67,8 +67,9 @@ void World::remove(Entity* e) {
 Entity* World::byId(EntityId id) const {
   if (id == 0) return nullptr;
   // Entities stay in the order they were made, so their ids ascend.
-  auto it = std::lower_bound(entities_.begin(), entities_.end(), id,
-                             [](const std::unique_ptr<Entity>& e, EntityId v) { return e->id_ < v; });
+  auto it =
+      std::lower_bound(entities_.begin(), entities_.end(), id,
+                       [](const std::unique_ptr<Entity>& e, EntityId v) { return e->id_ < v; });
   if (it == entities_.end() || (*it)->id_ != id) return nullptr;
   return (*it)->removed_ ? nullptr : it->get();
 }
@@ -101,6 +102,13 @@ void World::clearEntities() {
 }
 
 void World::applyScreenChange() {
+  if (!restartPending_ && pending_ < 0) return;
+  // The old screen's last word, before its entities go; a change asked for now is too late.
+  int asked = pending_;
+  bool restart = restartPending_;
+  each([](Entity& e) { e.onScreenEnd(); });
+  pending_ = asked;
+  restartPending_ = restart;
   if (restartPending_) {
     restartPending_ = false;
     if (stateFactory_) state_ = stateFactory_();
@@ -120,7 +128,9 @@ void World::setStateFactory(std::function<std::unique_ptr<StateRecord>()> f) {
   if (stateFactory_) state_ = stateFactory_();
 }
 
-void World::restart() { restartPending_ = true; }
+void World::restart() {
+  restartPending_ = true;
+}
 
 void World::effect(EffectKind k, double x, double y, EffectSize s, Color c, bool behind) {
   effects_.add(k, x, y, s, c, behind, *services_.cosmetic);
