@@ -24,11 +24,14 @@
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/Icon.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
+#include "shell/Sound.h"
 #include "table/DealRecord.h"
+#include "table/DealSounds.h"
 #if __has_include("table/SelfPlay.h")
 #include "table/SelfPlay.h"
 #define TZ_HAVE_SELFPLAY 1
@@ -59,13 +62,15 @@ struct Options {
   std::string iconFile;
   std::string input;
   bool paced = false;
+  std::string soundsDir;
 };
 
 const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n";
+    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
+    "              [--sounds-wav DIR]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -131,6 +136,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.paced = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
+    } else if (a == "--sounds-wav") {
+      if (!value(o.soundsDir)) return false;
     } else if (a == "--icon") {
       std::string v;
       if (!value(v)) return false;
@@ -206,6 +213,17 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!opt.soundsDir.empty()) {
+    for (int i = 0; i < int(Sound::Count); ++i) {
+      std::string path = opt.soundsDir + "/" + sound_name(Sound(i)) + ".wav";
+      if (!write_wav(path, make_sound(Sound(i)), err)) {
+        std::cerr << "tamzel: " << err << "\n";
+        return 1;
+      }
+    }
+    return 0;
+  }
+
   if (!opt.iconFile.empty()) {
     if (!render_icon(int(opt.iconSize), opt.iconFile, err, opt.software)) {
       std::cerr << "tamzel: " << err << "\n";
@@ -242,6 +260,7 @@ int main(int argc, char** argv) {
   CurlHttp http;
 
   DealRecorder recorder;  // outlives the world, which only borrows it
+  SdlAudio audio;         // the same; opened only with a window
   if (!opt.record.empty() && !recorder.openFile(opt.record, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -326,8 +345,26 @@ int main(int argc, char** argv) {
   app.buildSprites(sprites);
   set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
-  // The ad overlays sit above the game: they see the pointer first, in display pixels.
-  app.inputFilter = adsFirst;
+  if (std::string why; audio.open(why)) {
+    world.lend<Audio>(&audio);
+    load_sound_settings(world);
+  } else {
+    std::cerr << "tamzel: no sound (" << why << "); playing silently\n";
+  }
+  // The table's sounds follow the deal record, which then always listens (and writes only
+  // with --record).
+  lend_recorder(world, &recorder);
+  recorder.listener = with_deal_sounds(world, recorder.listener);
+  // The ad overlays sit above the game: they see the pointer first, in display pixels. M is
+  // mute, except where letters type a name or code.
+  app.inputFilter = [&](const InputEvent& ev) {
+    bool keyM = (ev.type == InputType::KeyDown || ev.type == InputType::KeyUp) && ev.key == 'M';
+    if (keyM && !screen_takes_text(world)) {
+      if (ev.type == InputType::KeyDown) toggle_mute(world);
+      return true;
+    }
+    return adsFirst(ev);
+  };
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.
@@ -378,6 +415,7 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;

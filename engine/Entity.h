@@ -61,8 +61,19 @@ class alignas(64) Entity {
   // The screen is about to go (a change of screen or a restart): the last moment to keep what
   // must not be lost. Rare, so every entity is asked.
   virtual void onScreenEnd() {}
+  // A modal board answers true while it is shown: entities drawn behind it get no pointer
+  // events, whatever they check themselves.
+  virtual bool holdsPointer() const { return false; }
 
   void drawSelf(Canvas& c);
+
+  // Whether a press on it now would make it act: one whose pointer handlers all stay empty never
+  // does. A type that sleeps in some states (under a modal board, out of turn) says so here;
+  // the layout test asks it.
+  virtual bool acceptsPress() const {
+    return visible &&
+           (handlers_ & (kOnPress | kOnHold | kOnRelease | kOnRightPress | kOnRightRelease));
+  }
 
   // Timers count frames; -1 is off. Setting one again before it fires starts it over.
   // Only setTimer starts a timer; writing `timer` directly may only switch timers off.

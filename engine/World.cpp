@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <bit>
+#include <limits>
 #include <stdexcept>
 
 namespace tz {
@@ -149,11 +150,19 @@ void World::updateHover() {
   });
 }
 
+double World::pointerWall() const {
+  double wall = std::numeric_limits<double>::infinity();
+  for (auto& e : entities_)
+    if (!e->removed_ && e->holdsPointer()) wall = std::min(wall, e->depth);
+  return wall;
+}
+
 void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
   std::vector<Entity*> under;
+  const double wall = pointerWall();
   // An entity whose handler is empty neither acts nor stops the event.
   each(bit, [&](Entity& e) {
-    if (e.hit(mouseX_, mouseY_)) under.push_back(&e);
+    if (e.depth <= wall && e.hit(mouseX_, mouseY_)) under.push_back(&e);
   });
   std::stable_sort(under.begin(), under.end(),
                    [](const Entity* a, const Entity* b) { return a->depth < b->depth; });

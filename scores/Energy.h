@@ -63,6 +63,8 @@ class oBoard_Reward : public Entity {
   void onStep() override;
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
+  // Shown while it stands on the screen (it is drawn only then).
+  bool holdsPointer() const override { return y > 0; }
   void park() { y = parkedY; }
   double parkedY = -320;
   EntityId watch = 0, close = 0;

@@ -45,14 +45,14 @@ const std::string& seat_name(const GameState& g, int seat) {
   return seat == 2 ? g.n2 : seat == 3 ? g.n3 : g.n4;
 }
 
-void draw_face(Canvas& c, World& w, double face, double x, double y, double scale) {
+void draw_face(Canvas& c, World& w, double face, double x, double y, double scale, double alpha) {
   SpriteId s = w.sprites().find("sUniqFaces");
   const SpriteInfo* si = w.sprites().info(s);
   if (!si || si->frames < 1 || !(face >= 0) || !std::isfinite(face)) return;
   int n = si->frames;
   // Round the set in floating point: a stored number may be far beyond an int.
   int f = int(std::fmod(std::floor(face), double(n)));
-  c.drawSprite(s, f, x, y, scale, scale);
+  c.drawSprite(s, f, x, y, scale, scale, 0, col::white, alpha);
 }
 
 void SeatFace::onCreate() {
@@ -63,7 +63,7 @@ void SeatFace::onCreate() {
 }
 
 void SeatFace::onDraw(Canvas& c) {
-  draw_face(c, world(), face, x, y, xscale);
+  draw_face(c, world(), face, x, y, xscale, alpha);
 }
 
 }  // namespace tz

@@ -301,4 +301,8 @@ void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
   SDL_FreeSurface(s);
 }
 
+bool SdlApp::minimised() const {
+  return impl_->win && (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
 }  // namespace tz

@@ -43,6 +43,8 @@ class SdlApp {
   std::function<bool(const InputEvent&)> inputFilter;
   // True once after the window was minimised or hidden.
   bool takeBackgroundNotice();
+  // Whether the window is minimised or hidden now.
+  bool minimised() const;
   void beginFrame(World& w);  // clears and sets the view transform
   void endFrame();            // presents (vsync)
   // The last presented frame as PNG; needs keepFrame.

@@ -213,6 +213,41 @@ TEST_F(WorldTest, DrawingGoesFromHighDepthToLowAndPressesFromLowToHigh) {
   EXPECT_EQ(log.lines.size(), 3u);  // all three left
 }
 
+// A modal board, shown or put away; it covers a small corner only, yet holds the whole pointer.
+struct Board : Entity {
+  TZ_ENTITY(Board)
+  bool holdsPointer() const override { return shown; }
+  bool shown = true;
+};
+
+TEST_F(WorldTest, AShownModalBoardHoldsThePointerFromEverythingBehindIt) {
+  auto* board = w->create<Board>(0, 0);
+  board->depth = -100;
+  board->maskW = board->maskH = 10;
+  auto* behind = w->create<Probe>(100, 100, &log, "behind");
+  auto* button = w->create<Probe>(100, 100, &log, "button");
+  behind->depth = 0;
+  button->depth = -101;  // on the board
+  for (auto* p : {behind, button}) p->maskW = p->maskH = 50;
+  struct Case {
+    bool shown;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {true, {"button:press", "button:release"}},
+      {false, {"button:press", "behind:press", "button:release", "behind:release"}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.shown);
+    log.lines.clear();
+    board->shown = tc.shown;
+    w->pushInput({InputType::Press, 100, 100});
+    frames(1);
+    w->pushInput({InputType::Release, 100, 100});
+    frames(1);
+    EXPECT_EQ(log.lines, tc.heard);
+  }
+}
+
 TEST_F(WorldTest, RotatedEntityIsHitInItsOwnFrame) {
   auto* p = w->create<Probe>(0, 0, &log, "p");
   p->maskW = 100;

@@ -8,8 +8,8 @@
 namespace tz::test {
 namespace {
 
-// Home places on a 1366 x 832 view.
-const double kPlaceX[5] = {0, 1213, 153, 483, 1213};
+// Home places on a 1366 x 832 view; seat 1 sits right of the fan's last card, not on it.
+const double kPlaceX[5] = {0, 1234, 153, 483, 1213};
 const double kPlaceY[5] = {0, 742, 582, 65, 220};
 
 std::vector<const RecordingCanvas::Item*> sprites_drawn(RecordingCanvas& c, World& w,
@@ -161,7 +161,7 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
     const auto* text = text_drawn(seen, turn.box, fonts::Hack24);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->x, kTableW / 2);
-    EXPECT_EQ(text->y, 590);
+    EXPECT_EQ(text->y, 570);
     EXPECT_EQ(text->color, col::white);
     int lit = 0;
     for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) lit += plate->frame;
