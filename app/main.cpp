@@ -62,11 +62,12 @@ struct Options {
   std::string iconFile;
   std::string input;
   bool paced = false;
+  std::string storeUrl;
   std::string soundsDir;
 };
 
 const char* kUsage =
-    "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
+    "usage: tamzel [--data-dir DIR] [--service URL] [--store-url URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
@@ -118,6 +119,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         return false;
       }
       if (o.service.back() != '/') o.service += '/';
+    } else if (a == "--store-url") {
+      if (!value(o.storeUrl)) return false;
+      if (o.storeUrl.rfind("http://", 0) != 0 && o.storeUrl.rfind("https://", 0) != 0) {
+        err = "--store-url needs an http:// or https:// URL";
+        return false;
+      }
     } else if (a == "--selfplay") {
       if (!number(o.selfplay)) return false;
     } else if (a == "--seed") {
@@ -242,6 +249,7 @@ int main(int argc, char** argv) {
 
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
+  if (!opt.storeUrl.empty()) settings.storeUrlOther = opt.storeUrl;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
