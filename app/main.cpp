@@ -22,10 +22,10 @@
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
-#include "platform/sdl/SdlCanvas.h"
+#include "platform/sdl/Icon.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/Icon.h"
+#include "platform/sdl/SdlCanvas.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -181,8 +181,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
 }
 
 bool isLoopback(const std::string& url) {
-  return url.find("://127.") != std::string::npos || url.find("://localhost") != std::string::npos ||
-         url.find("://[::1]") != std::string::npos;
+  return url.find("://127.") != std::string::npos ||
+         url.find("://localhost") != std::string::npos || url.find("://[::1]") != std::string::npos;
 }
 
 }  // namespace
@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
-    std::cerr << "tamzel: " << err << "\nNothing was played; choose another folder with --data-dir.\n";
+    std::cerr << "tamzel: " << err
+              << "\nNothing was played; choose another folder with --data-dir.\n";
     return 1;
   }
 
@@ -346,6 +347,9 @@ int main(int argc, char** argv) {
   SdlOptions so;
   so.software = opt.software;
   so.keepFrame = !opt.shots.empty();
+  // A player's window keeps its place between runs; runs driven by flags open as the first time.
+  bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
+  if (!driven) so.windowFile = dir + "/window.txt";
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -423,6 +427,7 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    app.setHandCursor(world.pressableAt(world.mouseX(), world.mouseY()));
     audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
@@ -447,6 +452,7 @@ int main(int argc, char** argv) {
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
   settle_energy_at_exit(world);
+  if (!app.saveWindow(err)) std::cerr << "tamzel: the window's place was not kept: " << err << "\n";
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";

@@ -120,6 +120,7 @@ void World::applyScreenChange() {
   int to = pending_;
   pending_ = -1;
   clearEntities();
+  claimedKeys_.clear();
   current_ = to;
   if (screens_[size_t(to)].populate) screens_[size_t(to)].populate(*this);
 }
@@ -210,8 +211,19 @@ void World::dispatchInput(const InputEvent& ev) {
     case InputType::KeyDown:
       each(kOnKeyPress, [&](Entity& e) { e.onKeyPress(ev.key); });
       break;
-    case InputType::KeyUp:
+    case InputType::KeyUp: {
+      auto claimed = std::find(claimedKeys_.begin(), claimedKeys_.end(), ev.key);
+      if (claimed != claimedKeys_.end()) {
+        claimedKeys_.erase(claimed);
+        break;
+      }
       each(kOnKeyRelease, [&](Entity& e) { e.onKeyRelease(ev.key); });
+      break;
+    }
+    case InputType::Wheel:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      each(kOnWheel, [&](Entity& e) { e.onWheel(ev.wheel); });
       break;
   }
 }
