@@ -106,7 +106,9 @@ class World {
   void draw(Canvas& c);
   uint64_t frameNo() const { return frameNo_; }
   double fps() const { return 60; }
-  double measuredFps = 60;
+  // The window's real frame rate and milliseconds of work a frame, as the platform measured
+  // them over the last second; 0 where nothing measures (headless).
+  double measuredFps = 0, measuredFrameMs = 0;
   // Ends the current pointer event's delivery: entities behind do not get it.
   void stopPointer() { pointerStopped_ = true; }
   double mouseX() const { return mouseX_; }
