@@ -1,4 +1,6 @@
 // The desktop game: picks the real backends, reads the flags and runs the frame loop.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -6,8 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,35 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     return false;
   }
   return true;
+}
+
+// Resident memory by mapping (the GL driver, other libraries, the heap), for the start-up report.
+void reportMemory(std::ostream& out) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::map<std::string, long> kb;
+  std::string line, where = "[anon]";
+  long total = 0;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      std::istringstream ls(line);
+      std::string range, perms, offset, dev, inode, path;
+      ls >> range >> perms >> offset >> dev >> inode;
+      std::getline(ls >> std::ws, path);
+      where = path.empty() ? "[anon]" : path.substr(path.rfind('/') + 1);
+    } else if (line.rfind("Rss:", 0) == 0) {
+      long v = std::strtol(line.c_str() + 4, nullptr, 10);
+      kb[where] += v;
+      total += v;
+    }
+  }
+  std::vector<std::pair<long, std::string>> big;
+  for (auto& [name, v] : kb) big.emplace_back(v, name);
+  std::sort(big.rbegin(), big.rend());
+  out << "RSS " << total / 1024 << " MB:";
+  for (size_t i = 0; i < big.size() && i < 8; ++i)
+    out << " " << big[i].second << " " << big[i].first / 1024 << " MB" << (i + 1 < 8 ? "," : "");
+  out << "\n";
 }
 
 bool isLoopback(const std::string& url) {
@@ -385,6 +418,8 @@ int main(int argc, char** argv) {
   auto last = clk::now();
   clk::duration acc{};
   bool firstShown = false;
+  const bool startupReport = std::getenv("TAMZEL_STARTUP_REPORT") != nullptr;
+  bool welcomeReported = false;
   bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
   size_t nextShot = 0;
   std::sort(opt.shots.begin(), opt.shots.end(),
@@ -433,7 +468,12 @@ int main(int argc, char** argv) {
     if (!firstShown) {
       firstShown = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
+      if (startupReport) std::cerr << "first frame after " << ms << " ms\n";
+    }
+    if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
+      welcomeReported = true;
+      std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName() << ": ";
+      reportMemory(std::cerr);
     }
     std::string e = ini.takeError();
     if (!e.empty())
