@@ -68,6 +68,7 @@ struct Options {
   bool paced = false;
   std::string storeUrl;
   std::string soundsDir;
+  bool debugOverlay = false;
 };
 
 const char* kUsage =
@@ -75,7 +76,7 @@ const char* kUsage =
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
-    "              [--sounds-wav DIR]\n";
+    "              [--sounds-wav DIR] [--debug-overlay]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -145,6 +146,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       if (!value(o.input)) return false;
     } else if (a == "--paced") {
       o.paced = true;
+    } else if (a == "--debug-overlay") {
+      o.debugOverlay = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
     } else if (a == "--sounds-wav") {
@@ -316,6 +319,7 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
   if (!opt.storeUrl.empty()) settings.storeUrlOther = opt.storeUrl;
+  settings.debugOverlay = opt.debugOverlay;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {

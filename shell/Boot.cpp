@@ -72,7 +72,8 @@ void start_game::onTimer(int n) {
       g.hiRoomName = g.hiP1name = g.hiP2name = "";
       g.hiRoomTurn = 1;
       g.lobbySearch = g.hiSearch = "";
-      size_t lim = size_t(g.lim);
+      // A room answer is read for rows 0 to lim.
+      size_t lim = size_t(g.lim) + 1;
       g.hiRoomNames.assign(lim, "");
       g.hiP1Name.assign(lim, "");
       g.hiP2Name.assign(lim, "");
