@@ -22,10 +22,11 @@ class Reset_View : public Entity {
   void onDraw(Canvas&) override;
 };
 
-// Developer overlay: the frame rate; F1 toggles it.
+// Developer overlay on every screen: the frame rate and the frame time; F1 shows and hides it.
 class oFPS : public Entity {
  public:
   TZ_ENTITY(oFPS)
+  void onCreate() override;
   void onDraw(Canvas& c) override;
   void onKeyPress(int k) override;
 };
@@ -36,6 +37,8 @@ View fit_view(double displayW, double displayH, double screenW, double screenH, 
 // Day stamp and day text of a UTC date.
 double day_stamp(const DateTime& d);
 std::string day_string(const DateTime& d);
+// True when day stamp `earlier` is the calendar day just before `later`.
+bool is_day_before(double earlier, double later);
 
 // Writes the clock into MyTime.ini section Time (app to background, exit).
 void stamp_time(World& w);
