@@ -18,14 +18,20 @@
 #include "engine/World.h"
 #include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
+#include "platform/EndSignals.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/Icon.h"
+#include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
+#include "shell/Sound.h"
 #include "table/DealRecord.h"
+#include "table/DealSounds.h"
 #if __has_include("table/SelfPlay.h")
 #include "table/SelfPlay.h"
 #define TZ_HAVE_SELFPLAY 1
@@ -52,15 +58,19 @@ struct Options {
   bool offline = false;
   bool software = false;
   std::string artSheet;
+  long iconSize = 0;
+  std::string iconFile;
   std::string input;
   bool paced = false;
+  std::string soundsDir;
 };
 
 const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--input FILE] [--record FILE] [--art-sheet FILE.png]\n";
+    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
+    "              [--sounds-wav DIR]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -126,6 +136,20 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.paced = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
+    } else if (a == "--sounds-wav") {
+      if (!value(o.soundsDir)) return false;
+    } else if (a == "--icon") {
+      std::string v;
+      if (!value(v)) return false;
+      auto colon = v.find(':');
+      char* end = nullptr;
+      o.iconSize = colon == std::string::npos ? 0 : std::strtol(v.c_str(), &end, 10);
+      if (colon == std::string::npos || end != v.c_str() + colon || o.iconSize < 16 ||
+          o.iconSize > 1024 || colon + 1 == v.size()) {
+        err = "--icon needs SIZE:FILE.png with SIZE from 16 to 1024, not '" + v + "'";
+        return false;
+      }
+      o.iconFile = v.substr(colon + 1);
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -158,6 +182,7 @@ bool isLoopback(const std::string& url) {
 
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
+  EndSignals endSignals;  // before any thread starts
   Options opt;
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
@@ -188,6 +213,25 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!opt.soundsDir.empty()) {
+    for (int i = 0; i < int(Sound::Count); ++i) {
+      std::string path = opt.soundsDir + "/" + sound_name(Sound(i)) + ".wav";
+      if (!write_wav(path, make_sound(Sound(i)), err)) {
+        std::cerr << "tamzel: " << err << "\n";
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+  if (!opt.iconFile.empty()) {
+    if (!render_icon(int(opt.iconSize), opt.iconFile, err, opt.software)) {
+      std::cerr << "tamzel: " << err << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
   if (!opt.artSheet.empty()) {
     if (!render_art_sheet(opt.artSheet, err, opt.software)) {
       std::cerr << "tamzel: " << err << "\n";
@@ -216,6 +260,7 @@ int main(int argc, char** argv) {
   CurlHttp http;
 
   DealRecorder recorder;  // outlives the world, which only borrows it
+  SdlAudio audio;         // the same; opened only with a window
   if (!opt.record.empty() && !recorder.openFile(opt.record, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -271,11 +316,12 @@ int main(int argc, char** argv) {
     // the waits the game counts in frames, as in the window.
     using clk = std::chrono::steady_clock;
     const auto start = clk::now();
-    for (long f = 0; f < frames && !world.ended(); ++f) {
+    for (long f = 0; f < frames && !world.ended() && !endSignals.asked(); ++f) {
       if (opt.paced) std::this_thread::sleep_until(start + f * std::chrono::microseconds(16667));
       feedScript();
       world.frame(nullptr);
     }
+    settle_energy_at_exit(world);
     scriptUnfinished();
     if (std::string n = ini.takeNotice(); !n.empty()) std::cerr << "tamzel: " << n << "\n";
     std::string e = ini.takeError();
@@ -297,9 +343,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   app.buildSprites(sprites);
+  set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
-  // The ad overlays sit above the game: they see the pointer first, in display pixels.
-  app.inputFilter = adsFirst;
+  if (std::string why; audio.open(why)) {
+    world.lend<Audio>(&audio);
+    load_sound_settings(world);
+  } else {
+    std::cerr << "tamzel: no sound (" << why << "); playing silently\n";
+  }
+  // The table's sounds follow the deal record, which then always listens (and writes only
+  // with --record).
+  lend_recorder(world, &recorder);
+  recorder.listener = with_deal_sounds(world, recorder.listener);
+  // The ad overlays sit above the game: they see the pointer first, in display pixels. M is
+  // mute, except where letters type a name or code.
+  app.inputFilter = [&](const InputEvent& ev) {
+    bool keyM = (ev.type == InputType::KeyDown || ev.type == InputType::KeyUp) && ev.key == 'M';
+    if (keyM && !screen_takes_text(world)) {
+      if (ev.type == InputType::KeyDown) toggle_mute(world);
+      return true;
+    }
+    return adsFirst(ev);
+  };
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.
@@ -318,7 +383,7 @@ int main(int argc, char** argv) {
       "sCards",   "sCardBack", "sFelt",  "sPlate",  "sRing",  "sStar",  "sWrong",
       "sTurnbox", "sTake",     "sBoard", "sButton", "sClose", "spName", "sEnergyIcon"};
   bool aheadDone = false;
-  while (!world.ended()) {
+  while (!world.ended() && !endSignals.asked()) {
     if (!app.pump(world)) break;
     int n = 1;
     if (!fixedSteps) {
@@ -350,6 +415,7 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;
@@ -363,6 +429,7 @@ int main(int argc, char** argv) {
       world.showMessage(n);
     while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
       if (!app.screenshot(opt.shots[nextShot].file, err)) {
+        settle_energy_at_exit(world);
         std::cerr << "tamzel: " << err << "\n";
         return 1;
       }
@@ -371,6 +438,7 @@ int main(int argc, char** argv) {
     if (!opt.shots.empty() && nextShot == opt.shots.size() && opt.frames < 0) break;
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
+  settle_energy_at_exit(world);
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";

@@ -4,7 +4,8 @@
 # many concurrent kept-alive clients. Installs wrk when it is missing.
 #
 #   scripts/bench_server.sh [path/to/tamzel-server]
-# Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS (default 10).
+# Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS (default 10),
+# CLUSTER=0 to leave out scripts/bench_cluster.sh.
 # Each figure follows a 2-second warm-up run on the same connections count,
 # so the connection ramp of wrk's start is not counted in the percentiles.
 set -euo pipefail
@@ -55,3 +56,9 @@ run "submissions (each answered with the world list)" "$work/submit.txt"
 rows="$(curl -s "$base$(cat "$work/list.txt")" | grep -o '<score[0-9]*>' | wc -l)"
 echo "   world list now holds $rows rows"
 run "world list reads ($rows rows)" "$work/list.txt"
+
+# The same service scaled out: one front end on SQLite, one on PostgreSQL and
+# four on PostgreSQL behind nginx (CLUSTER=0 leaves it out).
+if [ "${CLUSTER:-1}" != 0 ]; then
+  bash "$here/scripts/bench_cluster.sh" "$bin"
+fi

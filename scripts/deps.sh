@@ -4,10 +4,12 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libcurl4-openssl-dev libssl-dev libsimpleini-dev libsqlite3-dev
+  libpqxx-dev postgresql
   libboost-dev libboost-system-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hack fonts-dejavu-core fonts-liberation2
-  xvfb xauth imagemagick)
+  xvfb xauth imagemagick
+  curl file dpkg-dev desktop-file-utils appstream)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

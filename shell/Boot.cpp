@@ -1,5 +1,6 @@
 #include "shell/Boot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/GameState.h"
@@ -125,7 +126,9 @@ void start_game::onTimer(int n) {
       g.mySavedSec = 0;
       ini.open("MyTime.ini");
       ini.writeString("MyTime", "DayString", g.current_dayString);
-      ini.writeReal("Time", "mySec", 1);
+      // The run time goes on over a developer restart: the refill counts from here.
+      ini.writeReal("Time", "mySec",
+                    std::max(1.0, std::round(double(world().clock().runTimeMs()) / 1000)));
       ini.close();
       setTimer(4, 1);
       break;

@@ -65,7 +65,7 @@ void Card::onCreate() {
   back_ = world().sprites().find("sCardBack");
   frame = img;
   xx = s.width / 2;
-  yy = s.height / 2 + 1600;
+  yy = s.height / 2 + 1600 - kFanLift;
   drawX = x;
   drawY = y;
 }
@@ -267,6 +267,12 @@ void Card::onHold() {
   picked = 1;
   for (Card* other : owner_->cards()) other->selected = 0;
   selected = 1;
+}
+
+bool Card::acceptsPress() const {
+  const GameState& g = gs(world());
+  bool mine = (g.your_number == 1 && p == 1) || (g.your_number == 2 && p == 2);
+  return visible && mine && g.pick == 1 && y > 530;
 }
 
 void Card::onLeave() {

@@ -88,6 +88,9 @@ class oCharacterTake4 : public SeatFace {
   oCharacterTake4() : SeatFace(4) {}
 };
 
+// The small close cross in a dialog's corner.
+void close_cross(Button& b);
+
 // Closes the take dialog without a take.
 class o_exitTake : public Button {
  public:

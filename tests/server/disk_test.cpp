@@ -1,5 +1,6 @@
 // The service on a filesystem that runs full, made small by the test.
 #include "support.h"
+#include "sqlite_storage.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>

@@ -80,7 +80,7 @@ std::chrono::milliseconds timed_list(std::uint16_t port, const std::string& from
 // arrives afterwards is still answered at once.
 TEST(Hostile, StarvedConnectionsDoNotLockOthersOut) {
     HttpOptions o{"127.0.0.1", 0, 2, 120, 2048};
-    LocalServer s(kNoon, o);
+    LocalServer s(Backend::Sqlite, kNoon, o);
     ASSERT_EQ(s.get(world({"300", kAnna, "1", "3"})).status, 200);
 
     asio::io_context ioc;
@@ -109,7 +109,7 @@ TEST(Hostile, StarvedConnectionsDoNotLockOthersOut) {
 TEST(Hostile, ARequestTrickledByteByByteIsCutOffAtTheHeaderDeadline) {
     HttpOptions o{"127.0.0.1", 0, 2, 120, 16384};
     o.header_seconds = 1;
-    LocalServer s(kNoon, o);
+    LocalServer s(Backend::Sqlite, kNoon, o);
     Client idle(s.port(), "127.0.0.3");
     ASSERT_EQ(idle.get(world({"0", ""})).status, 200);
 

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -174,5 +176,64 @@ TEST(Binary, PacedHeadlessRunGetsTheRealServicesAnswerInTime) {
   std::ifstream in(data / "newver.ini");
   std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(stored.find("vertest=4000"), std::string::npos) << r.out << stored;
+  fs::remove_all(d);
+}
+
+namespace {
+
+// The clock stamp of MyTime.ini as Unix seconds, -1 when there is none.
+long long stampOf(const fs::path& data) {
+  std::ifstream in(data / "MyTime.ini");
+  std::map<std::string, int> v;
+  bool inTime = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') inTime = line == "[Time]";
+    size_t eq = line.find('=');
+    if (inTime && eq != std::string::npos) v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  }
+  if (!v.count("year")) return -1;
+  std::tm t{};
+  t.tm_year = v["year"] - 1900;
+  t.tm_mon = v["month"] - 1;
+  t.tm_mday = v["day"];
+  t.tm_hour = v["hour"];
+  t.tm_min = v["min"];
+  t.tm_sec = v["sec"];
+  return (long long)timegm(&t);
+}
+
+}  // namespace
+
+// However the program ends, it stamps the clock as when going to the background, so the next
+// start does not count from an old stamp; the stored energy stays as it was.
+TEST(Binary, EveryEndOfTheProgramStampsTheClock) {
+  struct Case {
+    std::string how, line;
+  } cases[] = {
+      {"the frames ran out", "BIN --headless --frames 30"},
+      {"SIGTERM headless",
+       "BIN --headless --paced --frames 100000 & p=$!; sleep 1; kill -TERM $p; wait $p"},
+      {"SIGTERM in the window", "BIN --frames 100000 & p=$!; sleep 2; kill -TERM $p; wait $p"},
+  };
+  fs::path d = tempDir();
+  for (auto& c : cases) {
+    if (c.how == "SIGTERM in the window" && !std::getenv("DISPLAY")) continue;
+    SCOPED_TRACE(c.how);
+    fs::path data = d / ("data" + std::to_string(&c - cases));
+    fs::create_directories(data);
+    writeFile(data / "MyTime.ini", "[Time]\nyear=2020\nmonth=1\nday=1\nhour=10\nmin=0\nsec=0\n");
+    writeFile(data / "save.ini", "[Energy]\nMyEnergy=50\n");
+    std::string line = c.line;
+    line.replace(line.find("BIN"), 3, bin + " --offline --data-dir " + data.string());
+    long long before = (long long)std::time(nullptr);
+    Outcome r = run(line);
+    EXPECT_EQ(r.code, 0) << r.out;
+    long long stamped = stampOf(data);
+    EXPECT_GE(stamped, before) << r.out;
+    EXPECT_LE(stamped, (long long)std::time(nullptr)) << r.out;
+    std::ifstream in(data / "save.ini");
+    std::string save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(save.find("MyEnergy=50"), std::string::npos) << save;
+  }
   fs::remove_all(d);
 }

@@ -169,6 +169,7 @@ TEST(Hand, CardOfAnotherSuitIsRefusedWhileTheLedSuitIsHeld) {
   tb.press(px, py);
   tb.step(10);
   tb.release(px, py);
+  tb.step();  // the controller checks the card on the frame after the release
   ASSERT_EQ(tb.count<oWrong>(), 1);
   EXPECT_EQ(tb.find<oWrong>()->x, px);
   EXPECT_EQ(tb.find<oWrong>()->y, py);
@@ -218,7 +219,8 @@ TEST(Hand, AChoiceDuringAScanIsCheckedFromTheStart) {
     std::vector<CardId> mine;
     std::function<void(Table&)> before;  // up to the moment of the last choice
     CardId last;
-    int frames;  // from the release of the last choice to its play
+    int frames;  // from the release of the last choice to its play: one frame a card passed
+                 // over, from the frame after the release (and one more for another suit)
     const char* how;
   } cases[] = {
       {"a led-suit card left of the one being looked for", withLed,
@@ -226,16 +228,17 @@ TEST(Hand, AChoiceDuringAScanIsCheckedFromTheStart) {
          tb.tapCard(card_12a);
          ASSERT_TRUE(tb.until([&] { return tb.g().i >= 3; }, 10));
        },
-       card_05a, 2, "follow"},
+       card_05a, 3, "follow"},
       {"a refused card in between", withLed,
        [](Table& tb) {
          tb.tapCard(card_12a);
          ASSERT_TRUE(tb.until([&] { return tb.g().i >= 3; }, 10));
          tb.tapCard(card_04c);
+         tb.step();
          EXPECT_EQ(tb.count<oWrong>(), 1);
          ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }, 10));
        },
-       card_02a, 0, "follow"},
+       card_02a, 1, "follow"},
       {"another suit, a tap on the felt, then a card left of it", noLed,
        [](Table& tb) {
          tb.tapCard(card_11d);
@@ -243,7 +246,7 @@ TEST(Hand, AChoiceDuringAScanIsCheckedFromTheStart) {
          tb.tap(300, 300);
          ASSERT_EQ(tb.g().pick, 1);
        },
-       card_04c, 2, "thola"},
+       card_04c, 3, "thola"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name);

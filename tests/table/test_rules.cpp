@@ -170,7 +170,7 @@ TEST(Rules, ASeatLeavingTakesOneCopyOfASharedName) {
        {{{card_03a, card_04b}, {card_05a, card_09a}, {card_07c, card_08c}, {}}},
        [](Table& tb) {
          tb.seat1WillLead();
-         tb.tap(1210, 260);
+         tb.tapOn<o_Take>();
          ASSERT_EQ(tb.count<o_takeCards>(), 1);
          tb.tapOn<o_Yes2>();
          ASSERT_TRUE(tb.until([&] { return tb.count<o_takeCards>() == 0; }, 60));

@@ -16,7 +16,7 @@ void to_lead(Table& tb, const Hands& hands) {
 
 void open_dialog(Table& tb) {
   ASSERT_EQ(tb.count<o_Take>(), 1);
-  tb.tap(1210, 260);
+  tb.tap(1210, 345);
   ASSERT_EQ(tb.count<o_takeCards>(), 1);
 }
 
@@ -40,7 +40,7 @@ TEST(Take, ChoicesAreTheNeighboursStillInPlay) {
       if (!tc.in[s]) hands[size_t(s - 1)].clear();
     to_lead(tb, hands);
     EXPECT_EQ(tb.find<o_Take>()->x, 1210);
-    EXPECT_EQ(tb.find<o_Take>()->y, 260);
+    EXPECT_EQ(tb.find<o_Take>()->y, 345);
     open_dialog(tb);
     EXPECT_EQ(tb.g().pick, 3);
     o_Yes* left = tb.find<o_Yes>();
@@ -106,6 +106,7 @@ TEST(Take, ASevenCardHandComesOverOneCardAFrame) {
   EXPECT_GT(tb.t->card(card_13b)->y, 530);
   EXPECT_EQ(tb.g().turn, 1);
   tb.tapCard(card_13b);
+  tb.step();
   ASSERT_EQ(tb.plays().size(), 1u);
   EXPECT_EQ(tb.plays()[0].cards[0], card_13b);
 }
@@ -141,14 +142,19 @@ TEST(Take, AnyOtherTapEndsTheOfferWithoutATake) {
     std::function<void(Table&)> act;
     size_t plays;
   } cases[] = {
-      {"a card played", [](Table& tb) { tb.tapCard(card_02a); }, 1},
+      {"a card played",
+       [](Table& tb) {
+         tb.tapCard(card_02a);
+         tb.step();
+       },
+       1},
       {"a tap on the felt", [](Table& tb) { tb.tap(300, 300); }, 0},
       {"the dialog closed",
        [](Table& tb) {
          open_dialog(tb);
          o_exitTake* x = tb.find<o_exitTake>();
          EXPECT_EQ(x->xscale, 0.5);
-         EXPECT_EQ(x->x, kTableW / 2 + 180);
+         EXPECT_EQ(x->x, kTableW / 2 + 150);  // inside the board's corner
          tb.tap(x->x, x->y);
          EXPECT_EQ(tb.count<o_takeCards>(), 0);
          EXPECT_EQ(tb.count<o_Yes>() + tb.count<o_Yes2>() + tb.count<oCharacterTake2>(), 0);
@@ -236,6 +242,7 @@ TEST(Take, TheDialogHoldsTheTableUntilItsTakeIsDone) {
   EXPECT_EQ(tb.g().pick, 1);
   tb.step();
   tb.tapCard(card_03c);
+  tb.step();
   EXPECT_EQ(tb.plays().size(), 1u);
 }
 
