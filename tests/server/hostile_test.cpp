@@ -86,7 +86,11 @@ TEST(Hostile, StarvedConnectionsDoNotLockOthersOut) {
     asio::io_context ioc;
     std::vector<tcp::socket> held;
     held.reserve(6000);
+    // The kernel completes connections before the service takes them; the
+    // measure starts once it has gone through them.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
     for (int i = 0; i < 3000; ++i) starve(ioc, held, s.port(), "127.0.0.1");
+    settle();
     for (int round = 0; round < 3; ++round) {
         int status = 0;
         auto took = timed_list(s.port(), "127.0.0.2", status);
@@ -96,6 +100,7 @@ TEST(Hostile, StarvedConnectionsDoNotLockOthersOut) {
     // Now the others: a dozen addresses with as many as each may hold.
     for (int a = 0; a < 12; ++a)
         for (std::size_t i = 0; i < o.max_per_peer; ++i) starve(ioc, held, s.port(), "127.0.2." + std::to_string(a + 1));
+    settle();
     for (int round = 0; round < 3; ++round) {
         int status = 0;
         auto took = timed_list(s.port(), "127.0.0." + std::to_string(3 + round), status);
