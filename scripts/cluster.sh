@@ -107,6 +107,10 @@ start() {
   # Loopback only, no Unix socket (its folder may not exist or be writable).
   # Another cluster may take the port between the look and the start.
   port=55431
+  if as_owner "$pg_bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+    echo "cluster: already running in $dir (stop it first)" >&2
+    exit 1
+  fi
   for attempt in 1 2 3 4 5; do
     port="$(free_port $((port + 1)))"
     if as_owner "$pg_bin/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
@@ -157,8 +161,8 @@ start() {
       echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
       echo "  upstream tamzel { least_conn;"
       while read -r p; do echo "    server 127.0.0.1:$p;"; done <"$dir/ports"
-      echo "    keepalive 256; }"
-      echo "  server { listen 127.0.0.1:$lb_port;"
+      echo "    keepalive 64; }"
+      echo "  server { listen 127.0.0.1:$lb_port reuseport;"
       echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\"; } } }"
     } >"$dir/nginx/nginx.conf"
     nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf"

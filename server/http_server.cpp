@@ -128,6 +128,9 @@ private:
             std::string_view(req.target().data(), req.target().size()),
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
             [self, keep, version](Response r) {
+                if (r.shared)
+                    return self->respond_shared(static_cast<http::status>(r.status), std::move(r.shared), keep,
+                                                version);
                 self->respond(static_cast<http::status>(r.status), std::move(r.body), keep, version, false);
             });
     }
@@ -135,24 +138,41 @@ private:
     // The connection ends after this answer; what the client sent after the
     // request is not read.
     void refuse(http::status status, std::string body, unsigned version, bool head) {
-        respond(status, head ? std::string() : std::move(body), false, version, true);
+        respond(status, head ? std::string() : std::move(body), false, version,
+                status == http::status::method_not_allowed);
     }
 
     void respond(http::status status, std::string body, bool keep, unsigned version, bool allow) {
         auto res = std::make_shared<http::response<http::string_body>>(status, version);
+        res->body() = std::move(body);
+        send(std::move(res), keep, allow);
+    }
+
+    // `hold` keeps a shared body alive until it is written.
+    template <class Body>
+    void send(std::shared_ptr<http::response<Body>> res, bool keep, bool allow,
+              std::shared_ptr<const std::string> hold = {}) {
         res->set(http::field::server, "tamzel-server");
         res->set(http::field::content_type, "text/html; charset=utf-8");
         res->set(http::field::cache_control, "no-store");
         if (allow) res->set(http::field::allow, "GET");
         res->keep_alive(keep);
-        res->body() = std::move(body);
         res->prepare_payload();
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
+        auto& msg = *res;
+        http::async_write(stream_, msg,
+                          [self = shared_from_this(), res = std::move(res), hold = std::move(hold),
+                           keep](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
                               if (!keep) return self->linger();
                               self->wait_for_request();
                           });
+    }
+
+    // A kept answer goes out from where it is kept, without a copy.
+    void respond_shared(http::status status, std::shared_ptr<const std::string> body, bool keep, unsigned version) {
+        auto res = std::make_shared<http::response<http::span_body<const char>>>(status, version);
+        res->body() = http::span_body<const char>::value_type(body->data(), body->size());
+        send(std::move(res), keep, false, std::move(body));
     }
 
     // Closing with unread input makes the kernel reset the connection, and
