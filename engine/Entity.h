@@ -61,6 +61,9 @@ class alignas(64) Entity {
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
   virtual void onRemove() {}
+  // The screen is about to go (a change of screen or a restart): the last moment to keep what
+  // must not be lost. Rare, so every entity is asked.
+  virtual void onScreenEnd() {}
   // A modal board answers true while it is shown: entities drawn behind it get no pointer
   // events, whatever they check themselves.
   virtual bool holdsPointer() const { return false; }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Entity.h"
+#include "shell/Counters.h"
 
 namespace tz {
 
@@ -14,20 +15,24 @@ class oBoardScore : public Entity {
 
 // The score of the deal just played: computed 5 frames after it is created (step A), awarded
 // and stored 5 frames later (step B), then shown with counters that run up to the values.
-class oThisDeal : public Entity {
+class oThisDeal : public Entity, public DealScoreKeeper {
  public:
   TZ_ENTITY(oThisDeal)
+  void storeAgain() override { setTimer(1, 1); }
   void onCreate() override;
   void onTimer(int n) override;
   void onStep() override;
   void onDraw(Canvas& c) override;
   void onKeyRelease(int k) override;
+  // Leaving in the first frames (back, a restart) still counts and stores the deal.
+  void onScreenEnd() override;
   void stepA();
   void stepB();
 
   double energyBonus = 0;
   double drawScore = 0, drawTodayScore = 0, drawThisDealScore = 0, drawEnergyBonus = 0;
-  bool stored = false;  // step B has run once
+  bool counted = false;  // step A has run once
+  bool stored = false;   // step B has run once
 };
 
 }  // namespace tz

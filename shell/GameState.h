@@ -36,6 +36,8 @@ struct GameState : StateRecord {
   double thisDealTholaGiven = 0, thisDealTholaTaken = 0;
   std::vector<std::string> otherPlaying;
   std::string tamzel;
+  // Who got away this deal, in order ("YOU" for seat 1): the result screen's summary.
+  std::vector<std::string> awayOrder;
   double prevRank = 200;
   bool data_loaded_yesterdayScore = false;
 
@@ -94,11 +96,13 @@ struct GameState : StateRecord {
   // play with friends
   std::string MyMap, map = std::string(52, '0'), roomname, p1name, p2name, hiRoomName, hiP1name,
                      hiP2name, lobbySearch, hiSearch, map_prev;
-  double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0;
+  double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0, hiP1timer = 0, hiP2timer = 0;
   std::vector<std::string> hiRoomNames, hiP1Name, hiP2Name, hiMap;
   std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
 };
 
-inline GameState& gs(World& w) { return static_cast<GameState&>(w.stateRecord()); }
+inline GameState& gs(World& w) {
+  return static_cast<GameState&>(w.stateRecord());
+}
 
 }  // namespace tz
