@@ -58,6 +58,7 @@ private:
     void give_back(std::unique_ptr<PgConnection> c);
     std::unique_ptr<PgConnection> connect();
     void roll_over(std::int64_t day);
+    void roll_loop();
     std::vector<Player> list(ListKind kind, std::int64_t day, int limit);
 
     struct Job {
@@ -75,6 +76,10 @@ private:
     ListCache cache_;
     std::atomic<std::int64_t> rolled_day_{0};
     std::mutex roll_mu_;
+    std::condition_variable roll_cv_;
+    std::int64_t wanted_day_ = 0;  // the newest day a request has met
+    bool roll_stop_ = false;
+    std::thread roller_;
 
     std::mutex pool_mu_;
     std::condition_variable pool_cv_;

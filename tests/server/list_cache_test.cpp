@@ -44,8 +44,12 @@ TEST(ListCache, FoldedWritesAnswerAsTheDatabaseWould) {
     std::map<std::string, Player> db;
     std::mt19937 rng(17);
     for (int i = 0; i < 30; ++i) {
-        Player p{"P" + std::to_string(100 + i), 1 + static_cast<std::int64_t>(rng() % 50), 0,
-                 static_cast<std::int64_t>(rng() % 5), 0, ""};
+        Player p{"P" + std::to_string(100 + i),
+                 1 + static_cast<std::int64_t>(rng() % 50),
+                 0,
+                 static_cast<std::int64_t>(rng() % 5),
+                 0,
+                 ""};
         db[p.name] = p;
     }
     int loads = 0;
@@ -105,7 +109,7 @@ TEST(ListCache, AWriteDuringTheReadIsInTheAnswer) {
     ListCache cache(clock);
     const Player before{"ANNA", 5, 0, 0, 0, ""}, after{"ANNA", 7, 0, 0, 0, ""};
     auto got = cache.get(ListKind::World, kDay, 200, [&] {
-        cache.wrote(after, kDay);                 // committed while the read ran,
+        cache.wrote(after, kDay);            // committed while the read ran,
         return std::vector<Player>{before};  // which saw the row before it
     });
     ASSERT_EQ(got.size(), 1u);
