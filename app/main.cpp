@@ -1,4 +1,6 @@
 // The desktop game: picks the real backends, reads the flags and runs the frame loop.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -6,8 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +26,10 @@
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
-#include "platform/sdl/SdlCanvas.h"
+#include "platform/sdl/Icon.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/Icon.h"
+#include "platform/sdl/SdlCanvas.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -64,6 +68,7 @@ struct Options {
   bool paced = false;
   std::string storeUrl;
   std::string soundsDir;
+  bool debugOverlay = false;
 };
 
 const char* kUsage =
@@ -71,7 +76,7 @@ const char* kUsage =
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
-    "              [--sounds-wav DIR]\n";
+    "              [--sounds-wav DIR] [--debug-overlay]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -141,6 +146,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       if (!value(o.input)) return false;
     } else if (a == "--paced") {
       o.paced = true;
+    } else if (a == "--debug-overlay") {
+      o.debugOverlay = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
     } else if (a == "--sounds-wav") {
@@ -180,9 +187,38 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   return true;
 }
 
+// Resident memory by mapping (the GL driver, other libraries, the heap), for the start-up report.
+void reportMemory(std::ostream& out) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::map<std::string, long> kb;
+  std::string line, where = "[anon]";
+  long total = 0;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      std::istringstream ls(line);
+      std::string range, perms, offset, dev, inode, path;
+      ls >> range >> perms >> offset >> dev >> inode;
+      std::getline(ls >> std::ws, path);
+      where = path.empty() ? "[anon]" : path.substr(path.rfind('/') + 1);
+    } else if (line.rfind("Rss:", 0) == 0) {
+      long v = std::strtol(line.c_str() + 4, nullptr, 10);
+      kb[where] += v;
+      total += v;
+    }
+  }
+  std::vector<std::pair<long, std::string>> big;
+  for (auto& [name, v] : kb) big.emplace_back(v, name);
+  std::sort(big.rbegin(), big.rend());
+  out << "RSS " << total / 1024 << " MB:";
+  for (size_t i = 0; i < big.size() && i < 8; ++i)
+    out << " " << big[i].second << " " << big[i].first / 1024 << " MB" << (i + 1 < 8 ? "," : "");
+  out << "\n";
+}
+
 bool isLoopback(const std::string& url) {
-  return url.find("://127.") != std::string::npos || url.find("://localhost") != std::string::npos ||
-         url.find("://[::1]") != std::string::npos;
+  return url.find("://127.") != std::string::npos ||
+         url.find("://localhost") != std::string::npos || url.find("://[::1]") != std::string::npos;
 }
 
 }  // namespace
@@ -250,10 +286,12 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
   if (!opt.storeUrl.empty()) settings.storeUrlOther = opt.storeUrl;
+  settings.debugOverlay = opt.debugOverlay;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
-    std::cerr << "tamzel: " << err << "\nNothing was played; choose another folder with --data-dir.\n";
+    std::cerr << "tamzel: " << err
+              << "\nNothing was played; choose another folder with --data-dir.\n";
     return 1;
   }
 
@@ -346,6 +384,9 @@ int main(int argc, char** argv) {
   SdlOptions so;
   so.software = opt.software;
   so.keepFrame = !opt.shots.empty();
+  // A player's window keeps its place between runs; runs driven by flags open as the first time.
+  bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
+  if (!driven) so.windowFile = dir + "/window.txt";
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -381,6 +422,8 @@ int main(int argc, char** argv) {
   auto last = clk::now();
   clk::duration acc{};
   bool firstShown = false;
+  const bool startupReport = std::getenv("TAMZEL_STARTUP_REPORT") != nullptr;
+  bool welcomeReported = false;
   bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
   size_t nextShot = 0;
   std::sort(opt.shots.begin(), opt.shots.end(),
@@ -423,12 +466,18 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    app.setHandCursor(world.pressableAt(world.mouseX(), world.mouseY()));
     audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
+      if (startupReport) std::cerr << "first frame after " << ms << " ms\n";
+    }
+    if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
+      welcomeReported = true;
+      std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName() << ": ";
+      reportMemory(std::cerr);
     }
     std::string e = ini.takeError();
     if (!e.empty())
@@ -447,6 +496,7 @@ int main(int argc, char** argv) {
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
   settle_energy_at_exit(world);
+  if (!app.saveWindow(err)) std::cerr << "tamzel: the window's place was not kept: " << err << "\n";
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";

@@ -29,6 +29,7 @@ enum HandlerBit : uint32_t {
   kOnKeyRelease = 1u << 11,
   kOnHttp = 1u << 12,
   kOnAd = 1u << 13,
+  kOnWheel = 1u << 14,
   kAllHandlers = ~0u,
 };
 
@@ -55,9 +56,14 @@ class alignas(64) Entity {
   virtual void onRightRelease() {}
   virtual void onKeyPress(int /*key*/) {}
   virtual void onKeyRelease(int /*key*/) {}
+  // The mouse wheel turned; every entity hears it and a list under the pointer scrolls.
+  virtual void onWheel(int /*notches*/) {}
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
   virtual void onRemove() {}
+  // The screen is about to go (a change of screen or a restart): the last moment to keep what
+  // must not be lost. Rare, so every entity is asked.
+  virtual void onScreenEnd() {}
   // A modal board answers true while it is shown: entities drawn behind it get no pointer
   // events, whatever they check themselves.
   virtual bool holdsPointer() const { return false; }
@@ -181,6 +187,7 @@ constexpr uint32_t handlers_of() {
   TZ_HANDLER_BIT(onKeyRelease, kOnKeyRelease)
   TZ_HANDLER_BIT(onHttp, kOnHttp)
   TZ_HANDLER_BIT(onAd, kOnAd)
+  TZ_HANDLER_BIT(onWheel, kOnWheel)
 #undef TZ_HANDLER_BIT
   return m;
 }

@@ -22,7 +22,8 @@ std::string two(int v) {
 }
 
 constexpr Color kAqua = Color::hex(0x00FFFF), kRed = Color::hex(0xFF0000);
-constexpr Font kPromptA = fonts::cooper22, kPromptB = fonts::Arial24;
+// Two weights of the text face: the prompt blinks without jumping between faces.
+constexpr Font kPromptA = fonts::Hack24, kPromptB = fonts::Arial24;
 
 void board_point(World& w, double& bx, double& by) {
   GameState& g = gs(w);
@@ -99,12 +100,7 @@ void oPlayChamp::onGlobalRelease() {
   // The deal score is still being counted: a new deal now would mix into it.
   if (auto* d = w.find<oThisDeal>(); d && !d->stored) return;
   if (g.name.empty()) {
-    g.skipName = 0;
-    IniStore& ini = *w.services().ini;
-    ini.open("save.ini");
-    ini.writeReal("Name", "skip", 0);
-    ini.close();
-    w.gotoScreen("rEnterName");
+    ask_for_name(w);
   } else if (g.energy >= g.energyrequired) {
     g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
     g.multiplayer_mod = false;

@@ -94,7 +94,7 @@ struct GameState : StateRecord {
   // play with friends
   std::string MyMap, map = std::string(52, '0'), roomname, p1name, p2name, hiRoomName, hiP1name,
                      hiP2name, lobbySearch, hiSearch, map_prev;
-  double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0;
+  double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0, hiP1timer = 0, hiP2timer = 0;
   std::vector<std::string> hiRoomNames, hiP1Name, hiP2Name, hiMap;
   std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
 };

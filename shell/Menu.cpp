@@ -73,6 +73,44 @@ void oButton_play::onDraw(Canvas& c) {
   draw_text_outline(c, x - 180, y, gs(world()).energyrequired, col::white, col::black, 1);
 }
 
+void ask_for_name(World& w) {
+  gs(w).skipName = 0;
+  IniStore& ini = *w.services().ini;
+  ini.open("save.ini");
+  ini.writeReal("Name", "skip", 0);
+  ini.close();
+  w.gotoScreen("rEnterName");
+}
+
+void oButton_Friends::onClick() {
+  World& w = world();
+  GameState& g = gs(w);
+  g.multiplayer_mod = true;
+  if (g.name.empty()) {
+    ask_for_name(w);
+  } else {
+    // Invite or join first: the shared table is reached only with a room.
+    w.gotoScreen("rMenu_multi");
+  }
+}
+
+void oButton_Friends::onDraw(Canvas& c) {
+  Button::onDraw(c);
+  const double dy = press ? 2 : 0;
+  if (gs(world()).name.empty()) {
+    DRAW_26(c);
+    draw_text_outline(c, x, y + 2 + dy, "To Play with Friends", col::white, col::black, 1);
+    DRAW_18(c);
+    draw_text_outline(c, x, y + 28 + dy, "Please Enter Your Name", col::yellow, col::black, 1);
+    return;
+  }
+  DRAW_18(c);
+  draw_text_outline(c, x - 120, y - 12 + dy, "Play", col::white, col::black, 1);
+  draw_text_outline(c, x - 120, y + 12 + dy, "With", col::white, col::black, 1);
+  DRAW_40(c);
+  draw_text_outline(c, x + 20, y + dy, "Friends", col::white, col::black, 1);
+}
+
 void oLetsPlay::onCreate() {
   GameState& g = gs(world());
   depth = -1000000;

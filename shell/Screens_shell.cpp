@@ -27,6 +27,7 @@ void populate_menu(World& w) {
   w.create<oButton_help>(cx, 465);
   w.create<oButton_Records>(cx, 570);
   w.create<oButton_Champ>(cx, 675);
+  w.create<oButton_Friends>(cx, 780);
   w.create<oExit>(cx, 0);
   w.create<oSpeaker>(cx + 448, 150);
 }
