@@ -1,13 +1,14 @@
 #include "pg_storage.h"
 
+#include "log.h"
+
+#include <pqxx/pqxx>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
-#include <pqxx/pqxx>
 #include <stdexcept>
 #include <utility>
-
-#include "log.h"
 
 namespace tamzel::server {
 
@@ -229,8 +230,7 @@ int PgStorage::schema_version() {
     return kSchemaVersion;
 }
 
-PgStorage::PgStorage(const std::string& url, const Clock& clock, PgOptions options)
-    : url_(url), options_(options), cache_(clock) {
+PgStorage::PgStorage(const std::string& url, PgOptions options) : url_(url), options_(options) {
     options_.readers = std::max(1, options_.readers);
     options_.writers = std::max(1, options_.writers);
     auto first = connect();
@@ -430,7 +430,7 @@ void PgStorage::write_loop() {
 
 void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) {
     roll_over(day);
-    auto stored = std::make_shared<std::optional<Player>>();
+    auto stored = std::make_shared<bool>(false);
     std::string key = "p" + s.name;
     enqueue({std::move(key),
              [s = std::move(s), day, stored](pqxx::transaction_base& w) {
@@ -439,12 +439,9 @@ void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(s
                      create
                          ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s))
                          : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
-                 *stored = r.empty() ? std::nullopt : std::optional<Player>(read_player(r[0]));
+                 *stored = !r.empty();
              },
-             [this, day, stored, done = std::move(done)](std::exception_ptr e) {
-                 if (!e && *stored) cache_.wrote(**stored, day);
-                 done(e, !e && stored->has_value());
-             }});
+             [stored, done = std::move(done)](std::exception_ptr e) { done(e, !e && *stored); }});
 }
 
 std::optional<Player> PgStorage::find_player(const std::string& name, std::int64_t day) {
@@ -456,29 +453,20 @@ std::optional<Player> PgStorage::find_player(const std::string& name, std::int64
     });
 }
 
-std::vector<Player> PgStorage::list(ListKind kind, std::int64_t day, int limit) {
+std::vector<Player> PgStorage::list(const char* statement, std::int64_t day, int limit) {
     roll_over(day);
-    const char* statement = kind == ListKind::World ? "world" : kind == ListKind::Today ? "today" : "yesterday";
-    return cache_.get(kind, day, limit, [&] {
-        return read([&](pqxx::transaction_base& n) {
-            auto r = n.exec_prepared(statement, day, limit);
-            std::vector<Player> out;
-            out.reserve(r.size());
-            for (const auto& row : r) out.push_back(read_player(row));
-            return out;
-        });
+    return read([&](pqxx::transaction_base& n) {
+        auto r = n.exec_prepared(statement, day, limit);
+        std::vector<Player> out;
+        out.reserve(r.size());
+        for (const auto& row : r) out.push_back(read_player(row));
+        return out;
     });
 }
 
-std::vector<Player> PgStorage::world_list(std::int64_t day, int limit) {
-    return list(ListKind::World, day, limit);
-}
-std::vector<Player> PgStorage::today_list(std::int64_t day, int limit) {
-    return list(ListKind::Today, day, limit);
-}
-std::vector<Player> PgStorage::yesterday_list(std::int64_t day, int limit) {
-    return list(ListKind::Yesterday, day, limit);
-}
+std::vector<Player> PgStorage::world_list(std::int64_t day, int limit) { return list("world", day, limit); }
+std::vector<Player> PgStorage::today_list(std::int64_t day, int limit) { return list("today", day, limit); }
+std::vector<Player> PgStorage::yesterday_list(std::int64_t day, int limit) { return list("yesterday", day, limit); }
 
 void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
                                std::function<void(std::exception_ptr, Room)> done) {

@@ -1,5 +1,9 @@
 // Several front ends on one PostgreSQL database.
 
+#include "support.h"
+
+#include "pg_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,9 +12,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include "pg_storage.h"
-#include "support.h"
 
 using namespace tamzel::server;
 using namespace tamzel::server::test;
@@ -153,9 +154,8 @@ TEST(PostgresFrontEnds, MidnightCrossedOnBothAtOnceRollsOverOnce) {
 
 TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefused) {
     TestDatabase db(Backend::Postgres);
-    ManualClock clock(kNoon);
-    { PgStorage first(db.url(), clock); }
-    PgStorage second(db.url(), clock);  // a second front end finds the schema in place
+    { PgStorage first(db.url()); }
+    PgStorage second(db.url());  // a second front end finds the schema in place
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
     EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM schema_version"), 1);
 
@@ -165,13 +165,13 @@ TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefu
         pqxx::nontransaction(c).exec("DROP INDEX players_by_yesterday, players_to_roll");
         pqxx::nontransaction(c).exec("UPDATE schema_version SET version = version - 1");
     }
-    { PgStorage older(db.url(), clock); }
+    { PgStorage older(db.url()); }
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
     EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM pg_indexes WHERE indexname = 'players_by_yesterday'"), 1);
 
     query_number(db.url(), "UPDATE schema_version SET version = version + 1 RETURNING version");
     try {
-        PgStorage newer(db.url(), clock);
+        PgStorage newer(db.url());
         ADD_FAILURE() << "a schema newer than the server's was used";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
@@ -224,11 +224,11 @@ TEST(PostgresFrontEnds, KillingOneOfTwoUnderLoadLosesNoAcknowledgedWrite) {
         for (auto& th : load) th.join();
     }
 
-    ManualClock clock(SystemClock().now());
-    PgStorage reader(db.url(), clock);
+    PgStorage reader(db.url());
+    const std::int64_t day = utc_day(SystemClock().now());
     EXPECT_GE(reader.player_count(), static_cast<std::int64_t>(acknowledged.size()));
     for (int i : acknowledged) {
-        auto p = reader.find_player(load_name(i), utc_day(clock.now()));
+        auto p = reader.find_player(load_name(i), day);
         ASSERT_TRUE(p.has_value()) << load_name(i);
         EXPECT_EQ(p->total, 1000 + i);
     }

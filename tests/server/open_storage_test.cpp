@@ -27,9 +27,8 @@ TEST(DatabaseArgument, PicksTheBackendAndHidesAPassword) {
 }
 
 TEST(DatabaseArgument, AnUnreachableDatabaseIsAClearError) {
-    ManualClock clock(0);
     try {
-        open_storage("postgresql://tamzel@127.0.0.1:1/tamzel?connect_timeout=2", clock);
+        open_storage("postgresql://tamzel@127.0.0.1:1/tamzel?connect_timeout=2");
         ADD_FAILURE() << "opened";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
