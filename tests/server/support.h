@@ -252,7 +252,7 @@ public:
         : LocalServer(std::make_shared<TestDatabase>(backend), start, std::move(options)) {}
     explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon,
                          HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384})
-        : db(std::move(database)), clock(start), owned_(open_storage(db->url(), clock)), storage(*owned_),
+        : db(std::move(database)), clock(start), owned_(open_storage(db->url())), storage(*owned_),
           service(storage, clock, Settings{}), http(service, std::move(options)) {
         http.start();
     }
