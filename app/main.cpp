@@ -184,6 +184,23 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     err = "--input does not go with --selfplay, whose seat 1 is played by a bot";
     return false;
   }
+  // An accepted flag is never ignored: self-play has no window, service or frame count.
+  if (o.selfplay >= 0) {
+    const char* idle = o.frames >= 0         ? "--frames"
+                       : !o.shots.empty()    ? "--screenshot"
+                       : !o.service.empty()  ? "--service"
+                       : !o.storeUrl.empty() ? "--store-url"
+                       : o.offline           ? "--offline"
+                                             : nullptr;
+    if (idle) {
+      err = std::string(idle) + " does nothing with --selfplay";
+      return false;
+    }
+  }
+  if (o.headless && !o.shots.empty()) {
+    err = "--screenshot needs the window, not --headless";
+    return false;
+  }
   return true;
 }
 
@@ -249,7 +266,23 @@ int main(int argc, char** argv) {
 
   if (opt.selfplay >= 0) {
 #ifdef TZ_HAVE_SELFPLAY
-    return run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr);
+    // With a data folder the deals' records go there, as the game's; without, to memory.
+    std::optional<FileIni> store;
+    if (!opt.dataDir.empty()) {
+      if (!FileIni::prepareDir(opt.dataDir, err)) {
+        std::cerr << "tamzel: " << err
+                  << "\nNothing was played; choose another folder with --data-dir.\n";
+        return 1;
+      }
+      store.emplace(opt.dataDir);
+    }
+    int rc = run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr,
+                          store ? &*store : nullptr);
+    if (std::string e = store ? store->takeError() : ""; !e.empty()) {
+      std::cerr << "tamzel: could not save: " << e << "\n";
+      return 1;
+    }
+    return rc;
 #else
     std::cerr << "tamzel: self-play is not built in\n";
     return 2;

@@ -253,6 +253,10 @@ void oEnergyBar::onDraw(Canvas& c) {
   c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x - 675, y);
 }
 
+void oEnergyBar::flyIcon() {
+  world().create<oEnergySign>(x, y);
+}
+
 void oEnergyBar::onKeyPress(int k) {
   if (k != key::Up) return;
   GameState& g = gs(world());

@@ -36,6 +36,8 @@ struct GameState : StateRecord {
   double thisDealTholaGiven = 0, thisDealTholaTaken = 0;
   std::vector<std::string> otherPlaying;
   std::string tamzel;
+  // Who got away this deal, in order ("YOU" for seat 1): the result screen's summary.
+  std::vector<std::string> awayOrder;
   double prevRank = 200;
   bool data_loaded_yesterdayScore = false;
 
@@ -99,6 +101,8 @@ struct GameState : StateRecord {
   std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
 };
 
-inline GameState& gs(World& w) { return static_cast<GameState&>(w.stateRecord()); }
+inline GameState& gs(World& w) {
+  return static_cast<GameState&>(w.stateRecord());
+}
 
 }  // namespace tz

@@ -1,7 +1,7 @@
 #include "shell/Menu.h"
 
-#include "scores/Energy.h"
 #include "shell/Boot.h"
+#include "shell/Counters.h"
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
@@ -37,21 +37,23 @@ void oButton_play::onRelease() {
   // Spent, or under an open board or the opponents: a release here must not reach the button.
   if (!can_press || g.pause1) return;
   g.your_number = 1;
+  EnergyCounter* energy = energy_counter(world());
+  if (!energy) return;
   if (armed && g.energy >= g.energyrequired) {
     g.multiplayer_mod = false;
     g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
     can_press = false;
-    pay_for_deal(world());
+    energy->payForDeal();
     setTimer(0, 1);
   } else if (g.energy < g.energyrequired) {
-    show_reward_board(world());
+    energy->showRewardBoard();
   }
 }
 
 void oButton_play::onTimer(int n) {
   if (n == 0) {
     if (energyReq > 0) {
-      world().create<oEnergySign>(x, y);
+      if (EnergyCounter* energy = energy_counter(world())) energy->flyIcon();
       --energyReq;
       setTimer(0, 2);
     } else {

@@ -43,6 +43,7 @@ void controller::onCreate() {
   g.pile3.clear();
   g.pile4.clear();
   g.pile_f.clear();
+  g.awayOrder.clear();
 
   // Counted as played and lost from the first frame; getting away takes the loss back.
   g.gamesplayed += 1;
@@ -586,12 +587,14 @@ void controller::openRound() {
     g.gotaway += 1;
     writeRecords(true);
     away(1);
+    g.awayOrder.push_back("YOU");
     world().create<oSkip>(0, 0);
   }
   for (int s = 2; s <= 4; ++s) {
     if (!inPlay(s) || !hand_of(g, s).empty()) continue;
     markers_[size_t(s)]->remove();
     away(s);
+    g.awayOrder.push_back(player_name(g, s));
     if (inPlay(1)) drop_one(g.otherPlaying, player_name(g, s));
   }
   if (inPlay(kWaste) && g.pile_f.empty()) markers_[kWaste]->remove();

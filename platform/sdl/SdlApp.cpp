@@ -146,6 +146,18 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
     return false;
   }
   m.videoUp = true;
+  // Without X11 or Wayland SDL falls back to a driver that shows nothing; the game would then
+  // play unseen. Only a driver the user named is taken as it is.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver &&
+      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || !SDL_strcasestr(asked, driver)) {
+      error = std::string("no display to open a window on (only SDL's ") + driver +
+              " driver); run with --headless to play without a window";
+      return false;
+    }
+  }
   if (TTF_Init() != 0) {
     error = std::string("cannot start the font renderer: ") + TTF_GetError();
     return false;
@@ -406,7 +418,8 @@ void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
 }
 
 bool SdlApp::minimised() const {
-  return impl_->win && (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  return impl_->win &&
+         (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
 }  // namespace tz
