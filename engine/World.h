@@ -112,7 +112,9 @@ class World {
   void draw(Canvas& c);
   uint64_t frameNo() const { return frameNo_; }
   double fps() const { return 60; }
-  double measuredFps = 60;
+  // The window's real frame rate and milliseconds of work a frame, as the platform measured
+  // them over the last second; 0 where nothing measures (headless).
+  double measuredFps = 0, measuredFrameMs = 0;
   // Ends the current pointer event's delivery: entities behind do not get it.
   void stopPointer() { pointerStopped_ = true; }
   // The next release of this key reaches nobody: the entity that acted on its press had the

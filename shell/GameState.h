@@ -62,6 +62,7 @@ struct GameState : StateRecord {
   double view_x = 0, view_y = 0, view_w = 1024, view_h = 832;
   double left = 0, top = 0, right = 1024, bottom = 832, view_ratio = 1;
   bool pause1 = false, pause = false;
+  bool showFps = false;  // the frame-rate overlay, toggled by F1
   double next = 10, banner_h2 = 0;
   bool argument_relative = false;
 

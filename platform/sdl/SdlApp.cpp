@@ -12,6 +12,7 @@
 
 #include "art/Art.h"
 #include "art/PaintKit.h"
+#include "engine/FrameMeter.h"
 #include "platform/sdl/Events.h"
 #include "platform/sdl/SdlCanvas.h"
 
@@ -30,6 +31,17 @@ struct SdlApp::Impl {
   SDL_Texture* screen = nullptr;
   int screenW = 0, screenH = 0;
   PointerState pointer;
+  // The frame rate and frame time as shown in the window: a frame's work runs from the pump to
+  // the present, which then waits for the display.
+  FrameMeter meter;
+  const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point workStart = epoch;
+
+  static double msSince(std::chrono::steady_clock::time_point from,
+                        std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  }
+
   std::string windowFile;
   SDL_Rect windowed{};  // the window's place and size out of full screen
   SDL_Cursor* hand = nullptr;
@@ -242,6 +254,9 @@ Canvas& SdlApp::canvas() {
 
 bool SdlApp::pump(World& w) {
   Impl& m = *impl_;
+  m.workStart = std::chrono::steady_clock::now();
+  w.measuredFps = m.meter.fps();
+  w.measuredFrameMs = m.meter.frameMs();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(m.win, &ww, &wh);
   ViewMap points = ViewMap::fit(w.view, std::max(ww, 1), std::max(wh, 1));
@@ -326,7 +341,12 @@ void SdlApp::endFrame() {
     SDL_SetRenderTarget(m.ren, nullptr);
     SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
   }
+  // The renderer queues commands; the work is done once they are sent.
+  SDL_RenderFlush(m.ren);
+  auto done = std::chrono::steady_clock::now();
   SDL_RenderPresent(m.ren);
+  auto shown = std::chrono::steady_clock::now();
+  m.meter.shown(Impl::msSince(m.epoch, shown), Impl::msSince(m.workStart, done));
   m.canvas->endOfFrame();
 }
 

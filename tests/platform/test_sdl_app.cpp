@@ -31,6 +31,21 @@ int red_pixels(const std::vector<uint32_t>& px) {
   return n;
 }
 
+// A world with the services a window's frame needs and no game.
+struct BareWorld {
+  explicit BareWorld(const Sprites& sprites) : world(sprites, services()) {}
+  Services services() {
+    Services sv;
+    sv.clock = &clock;
+    sv.random = &random;
+    sv.cosmetic = &cosmetic;
+    return sv;
+  }
+  FakeClock clock;
+  Random random{true, 1}, cosmetic{true, 2};
+  World world;
+};
+
 }  // namespace
 
 // One painted app for the whole suite: painting is the expensive part.
@@ -245,14 +260,25 @@ TEST(SdlAppLazy, FramesArePaintedWhenFirstDrawn) {
   EXPECT_GT(white, 100 * 140 / 2);
 }
 
+// The window measures what it really shows; the world carries it to the F1 overlay.
+TEST_F(SdlAppTest, PresentedFramesGiveTheWorldItsFrameRateAndFrameTime) {
+  BareWorld bare(*sprites);
+  World& world = bare.world;
+  EXPECT_EQ(world.measuredFps, 0) << "nothing measured yet";
+  for (int f = 0; f < 5; ++f) {
+    ASSERT_TRUE(app->pump(world));
+    app->beginFrame(world);
+    app->canvas().drawSprite(sprites->find("sFelt"), 0, 0, 0);
+    app->endFrame();
+  }
+  ASSERT_TRUE(app->pump(world));
+  EXPECT_GT(world.measuredFps, 0);
+  EXPECT_GT(world.measuredFrameMs, 0);
+}
+
 TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
-  FakeClock clock;
-  Random random(true, 1), cosmetic(true, 2);
-  Services sv;
-  sv.clock = &clock;
-  sv.random = &random;
-  sv.cosmetic = &cosmetic;
-  World world(*sprites, sv);
+  BareWorld bare(*sprites);
+  World& world = bare.world;
   world.view = {0, 0, kTableW, kTableH};
   ASSERT_TRUE(app->pump(world));
   app->beginFrame(world);
