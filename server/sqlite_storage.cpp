@@ -512,7 +512,8 @@ std::optional<std::string> SqliteStorage::health(std::chrono::milliseconds deadl
     // A connection of its own, opened for the check: the pooled ones could keep answering from
     // what they hold while the file itself has become unreadable.
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Without SQLITE_OPEN_CREATE: a database that is gone is not made anew here.
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::optional<std::string> why;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, static_cast<int>(deadline.count()));

@@ -5,6 +5,8 @@
 #include "options.h"
 #include "support.h"
 
+#include <sqlite3.h>
+
 #include <regex>
 #include <sstream>
 
@@ -80,27 +82,35 @@ TEST_P(Admin, ThePublicPortAnswersNeither) {
     EXPECT_EQ(Client(admin.port()).request(boost::beast::http::verb::post, "/health").status, 405);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Admin, ::testing::Values(Backend::Sqlite, Backend::Postgres), backend_name);
+// Runs one statement on the test's database from a connection of the test's own.
+void run_sql(Backend b, const std::string& url, const std::string& sql) {
+    if (b == Backend::Postgres) {
+        pqxx::connection c(url);
+        pqxx::nontransaction(c).exec(sql);
+        return;
+    }
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(url.c_str(), &c), SQLITE_OK);
+    sqlite3_busy_timeout(c, 5000);
+    EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+    sqlite3_close(c);
+}
 
-TEST(AdminHealth, ADatabaseOutOfReachIs503AndBackInReach200) {
-    TempDir dir;
-    const std::string db = dir.file("server.db");
-    ManualClock clock(kNoon);
-    auto storage = open_storage(db, clock);
-    Metrics metrics;
-    AdminServer admin({"127.0.0.1", 0}, health_and_metrics(*storage, metrics));
-    admin.start();
-    EXPECT_EQ(Client(admin.port()).get("/health").status, 200);
-
-    // Root reads any file whatever its mode, so the file is moved out of the service's reach.
-    std::filesystem::rename(db, db + ".away");
-    Reply r = Client(admin.port()).get("/health");
+TEST_P(Admin, ADatabaseThatCannotBeReadIs503AndOneThatCanAgain200) {
+    ASSERT_EQ(ask("/health").status, 200);
+    // Root reads any file whatever its mode, so the players' table is taken out of reach.
+    run_sql(GetParam(), server.db->url(), "ALTER TABLE players RENAME TO players_away");
+    Reply r = ask("/health");
     EXPECT_EQ(r.status, 503);
     EXPECT_NE(r.body.find("database"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("players"), std::string::npos) << r.body;
 
-    std::filesystem::rename(db + ".away", db);
-    EXPECT_EQ(Client(admin.port()).get("/health").status, 200);
+    run_sql(GetParam(), server.db->url(), "ALTER TABLE players_away RENAME TO players");
+    r = ask("/health");
+    EXPECT_EQ(r.status, 200) << r.body;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Admin, ::testing::Values(Backend::Sqlite, Backend::Postgres), backend_name);
 
 TEST(AdminOptionsFlags, TheAdminPortFollowsThePublicOneUnlessGiven) {
     struct Case {
