@@ -152,6 +152,9 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // Queue draw commands and send them in bulk (the default only while no driver is forced).
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  // The software renderer draws into the window's own pixels; without this SDL shows them
+  // through a GL texture and loads the whole GL driver for it.
+  if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); run with --headless to play without a window";
