@@ -21,7 +21,7 @@ namespace tamzel::server {
 struct PgConnection;
 
 struct PgOptions {
-    int readers = 4;  // connections for reads, shared by the request threads
+    int readers = 8;  // connections for reads, one per request thread by default
     int writers = 4;  // writer threads, each with a connection of its own
 };
 
