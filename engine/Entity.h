@@ -29,6 +29,7 @@ enum HandlerBit : uint32_t {
   kOnKeyRelease = 1u << 11,
   kOnHttp = 1u << 12,
   kOnAd = 1u << 13,
+  kOnWheel = 1u << 14,
   kAllHandlers = ~0u,
 };
 
@@ -57,6 +58,7 @@ class alignas(64) Entity {
   virtual void onKeyRelease(int /*key*/) {}
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
+  virtual void onWheel(int /*clicks*/) {}  // the wheel turned, the pointer anywhere
   virtual void onRemove() {}
 
   void drawSelf(Canvas& c);
@@ -175,6 +177,7 @@ constexpr uint32_t handlers_of() {
   TZ_HANDLER_BIT(onKeyRelease, kOnKeyRelease)
   TZ_HANDLER_BIT(onHttp, kOnHttp)
   TZ_HANDLER_BIT(onAd, kOnAd)
+  TZ_HANDLER_BIT(onWheel, kOnWheel)
 #undef TZ_HANDLER_BIT
   return m;
 }

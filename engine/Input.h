@@ -17,7 +17,8 @@ enum : int {
 };
 }
 
-enum class InputType { Move, Press, Release, RightPress, RightRelease, KeyDown, KeyUp };
+// Wheel: key holds the clicks turned, positive away from the player (the list moves down).
+enum class InputType { Move, Press, Release, RightPress, RightRelease, KeyDown, KeyUp, Wheel };
 
 struct InputEvent {
   InputType type = InputType::Move;

@@ -194,6 +194,11 @@ void World::dispatchInput(const InputEvent& ev) {
     case InputType::KeyUp:
       each(kOnKeyRelease, [&](Entity& e) { e.onKeyRelease(ev.key); });
       break;
+    case InputType::Wheel:
+      mouseX_ = ev.x;
+      mouseY_ = ev.y;
+      each(kOnWheel, [&](Entity& e) { e.onWheel(ev.key); });
+      break;
   }
 }
 

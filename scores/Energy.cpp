@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/World.h"
-#include "online/Champs.h"
 #include "shell/AdsLayer.h"
 #include "shell/Boot.h"
 #include "shell/Draw.h"
@@ -388,9 +387,9 @@ void oEnergySign::onTimer(int) {
       tx = b->x - 150;
       ty = b->y;
     }
-  } else if (auto* p = world().find<oPlayChamp>()) {
-    tx = p->x - 120;
-    ty = 640;
+  } else if (aimed) {
+    tx = aimX;
+    ty = aimY;
   }
   hasTarget = true;
 }

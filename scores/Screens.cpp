@@ -1,6 +1,5 @@
 #include "shell/Screens.h"
 
-#include "online/Champs.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
 #include "scores/Records.h"
@@ -16,22 +15,6 @@ void populate_RecordRoom(World& w) {
   w.create<oDraw_Back01>(0, 0);
   w.create<oFinalScoreBoard>(0, 0);
   w.create<oBacktoMenu>(w.screen().width / 2 - 400, 130);
-}
-
-void populate_rThisDealScores(World& w) {
-  GameState& g = gs(w);
-  double H = w.screen().height;
-  w.create<oBackground>(0, 0);
-  w.create<backicon>(0, 0);
-  w.create<o_red>(g.xx, H / 2);
-  w.create<oBoardScore>(g.xx, H / 2);
-  w.create<oEnergyBar>(0, 0);
-  auto* l = w.create<logo>(170, 190);
-  l->xscale = l->yscale = 0.45;
-  w.create<oPlayChamp>(g.xx, g.yy + 236);
-  w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
-  // An interstitial after every third deal, while the player reads the score.
-  if (g.gamesplayed > 0 && int(g.gamesplayed) % 3 == 0) w.create<ads_int_show>(0, 0);
 }
 
 }  // namespace tz

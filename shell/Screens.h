@@ -13,16 +13,16 @@ void populate_boot(World& w);
 void populate_menu(World& w);
 void populate_rules_room(World& w);
 // profile/
-void populate_rPhotoMenu(World& w);
 void populate_rPhoto(World& w);
 void populate_rEnterName(World& w);
-// online/
+// online/ (the Welcome and deal-score screens too: their version check and PLAY panel are online)
+void populate_rPhotoMenu(World& w);
+void populate_rThisDealScores(World& w);
 void populate_rYesterdayScore(World& w);
 void populate_rChampsRoom(World& w);
 void populate_rTodayRoom(World& w);
 // scores/
 void populate_RecordRoom(World& w);
-void populate_rThisDealScores(World& w);
 // table/
 void populate_room0(World& w);
 void populate_rResult(World& w);

@@ -64,6 +64,12 @@ void translate_event(const SDL_Event& e, const ViewMap& m, double winW, double w
       }
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+      int clicks = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      out.push_back({InputType::Wheel, m.ux(e.wheel.mouseX), m.uy(e.wheel.mouseY), clicks});
+      break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) break;  // a held key is one press
