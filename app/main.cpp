@@ -2,6 +2,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,14 +14,18 @@
 
 #include "art/Art.h"
 #include "engine/Fakes.h"
+#include "engine/InputScript.h"
 #include "engine/World.h"
 #include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
+#include "platform/EndSignals.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SdlApp.h"
+#include "platform/sdl/Icon.h"
+#include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
 #include "table/DealRecord.h"
@@ -48,13 +55,17 @@ struct Options {
   bool offline = false;
   bool software = false;
   std::string artSheet;
+  long iconSize = 0;
+  std::string iconFile;
+  std::string input;
+  bool paced = false;
 };
 
 const char* kUsage =
     "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
-    "              [--headless [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--record FILE] [--art-sheet FILE.png]\n";
+    "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
+    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -114,8 +125,24 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.offline = true;
     } else if (a == "--software") {
       o.software = true;
+    } else if (a == "--input") {
+      if (!value(o.input)) return false;
+    } else if (a == "--paced") {
+      o.paced = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
+    } else if (a == "--icon") {
+      std::string v;
+      if (!value(v)) return false;
+      auto colon = v.find(':');
+      char* end = nullptr;
+      o.iconSize = colon == std::string::npos ? 0 : std::strtol(v.c_str(), &end, 10);
+      if (colon == std::string::npos || end != v.c_str() + colon || o.iconSize < 16 ||
+          o.iconSize > 1024 || colon + 1 == v.size()) {
+        err = "--icon needs SIZE:FILE.png with SIZE from 16 to 1024, not '" + v + "'";
+        return false;
+      }
+      o.iconFile = v.substr(colon + 1);
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       std::exit(0);
@@ -126,6 +153,14 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   }
   if (o.selfplay >= 0 && !o.headless) {
     err = "--selfplay runs with --headless";
+    return false;
+  }
+  if (o.paced && (!o.headless || o.selfplay >= 0)) {
+    err = "--paced runs with --headless, without --selfplay (the window is always paced)";
+    return false;
+  }
+  if (!o.input.empty() && o.selfplay >= 0) {
+    err = "--input does not go with --selfplay, whose seat 1 is played by a bot";
     return false;
   }
   return true;
@@ -140,11 +175,26 @@ bool isLoopback(const std::string& url) {
 
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
+  EndSignals endSignals;  // before any thread starts
   Options opt;
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
     std::cerr << "tamzel: " << err << "\n" << kUsage;
     return 2;
+  }
+  InputScript script;
+  if (!opt.input.empty()) {
+    std::error_code ec;
+    std::ifstream in(opt.input, std::ios::binary);
+    if (!std::filesystem::is_regular_file(opt.input, ec) || !in) {
+      std::cerr << "tamzel: cannot read the input script " << opt.input << "\n";
+      return 2;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!script.parse(text, err)) {
+      std::cerr << "tamzel: " << opt.input << " " << err << "\nNothing was played.\n";
+      return 2;
+    }
   }
 
   if (opt.selfplay >= 0) {
@@ -154,6 +204,14 @@ int main(int argc, char** argv) {
     std::cerr << "tamzel: self-play is not built in\n";
     return 2;
 #endif
+  }
+
+  if (!opt.iconFile.empty()) {
+    if (!render_icon(int(opt.iconSize), opt.iconFile, err, opt.software)) {
+      std::cerr << "tamzel: " << err << "\n";
+      return 1;
+    }
+    return 0;
   }
 
   if (!opt.artSheet.empty()) {
@@ -210,17 +268,50 @@ int main(int argc, char** argv) {
   install_screens(world);
   if (!opt.record.empty()) lend_recorder(world, &recorder);
 
+  // Scripted input takes the path a person's does: the ad overlays see it first, then the world.
+  std::function<bool(const InputEvent&)> adsFirst = [&](const InputEvent& ev) {
+    bool pointer = ev.type == InputType::Press || ev.type == InputType::Release ||
+                   ev.type == InputType::Move || ev.type == InputType::RightPress ||
+                   ev.type == InputType::RightRelease;
+    if (!pointer) return false;
+    double px = (ev.x - world.view.x) / world.view.w * world.displayW;
+    double py = (ev.y - world.view.y) / world.view.h * world.displayH;
+    if (ev.type == InputType::Release) return ads.handlePointer(px, py);
+    return ads.overlayOpen();
+  };
+  auto feedScript = [&] {
+    script.feed(world.frameNo() + 1, [&](const InputEvent& ev) {
+      if (!adsFirst(ev)) world.pushInput(ev);
+    });
+  };
+  auto scriptUnfinished = [&] {
+    if (script.lastFrame() > world.frameNo())
+      std::cerr << "tamzel: the run ended at frame " << world.frameNo()
+                << ", before the input script's frame " << script.lastFrame() << "\n";
+  };
+
   if (opt.headless) {
     world.enterScreenNow("boot");
     long frames = opt.frames < 0 ? 600 : opt.frames;
-    for (long f = 0; f < frames && !world.ended(); ++f) world.frame(nullptr);
+    // Paced: each frame waits for its moment, so answers from a real service arrive within
+    // the waits the game counts in frames, as in the window.
+    using clk = std::chrono::steady_clock;
+    const auto start = clk::now();
+    for (long f = 0; f < frames && !world.ended() && !endSignals.asked(); ++f) {
+      if (opt.paced) std::this_thread::sleep_until(start + f * std::chrono::microseconds(16667));
+      feedScript();
+      world.frame(nullptr);
+    }
+    settle_energy_at_exit(world);
+    scriptUnfinished();
+    if (std::string n = ini.takeNotice(); !n.empty()) std::cerr << "tamzel: " << n << "\n";
     std::string e = ini.takeError();
     if (!e.empty()) {
       std::cerr << "tamzel: could not save: " << e << "\n";
       return 1;
     }
-    std::cout << "tamzel: " << world.frameNo() << " frames headless, screen "
-              << world.screenName() << "\n";
+    std::cout << "tamzel: " << world.frameNo() << " frames headless, screen " << world.screenName()
+              << "\n";
     return 0;
   }
 
@@ -233,18 +324,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   app.buildSprites(sprites);
+  set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
   // The ad overlays sit above the game: they see the pointer first, in display pixels.
-  app.inputFilter = [&](const InputEvent& ev) {
-    bool pointer = ev.type == InputType::Press || ev.type == InputType::Release ||
-                   ev.type == InputType::Move || ev.type == InputType::RightPress ||
-                   ev.type == InputType::RightRelease;
-    if (!pointer) return false;
-    double px = (ev.x - world.view.x) / world.view.w * world.displayW;
-    double py = (ev.y - world.view.y) / world.view.h * world.displayH;
-    if (ev.type == InputType::Release) return ads.handlePointer(px, py);
-    return ads.overlayOpen();
-  };
+  app.inputFilter = adsFirst;
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.
@@ -259,11 +342,11 @@ int main(int argc, char** argv) {
             [](const Shot& a, const Shot& b) { return a.frame < b.frame; });
   // The table's art is painted in the quiet frames before the first deal, so entering the
   // table does not stall a frame.
-  const std::vector<std::string> ahead = {"sCards", "sCardBack", "sFelt", "sPlate", "sRing",
-                                          "sStar", "sWrong", "sTurnbox", "sTake", "sBoard",
-                                          "sButton", "sClose", "spName", "sEnergyIcon"};
+  const std::vector<std::string> ahead = {
+      "sCards",   "sCardBack", "sFelt",  "sPlate",  "sRing",  "sStar",  "sWrong",
+      "sTurnbox", "sTake",     "sBoard", "sButton", "sClose", "spName", "sEnergyIcon"};
   bool aheadDone = false;
-  while (!world.ended()) {
+  while (!world.ended() && !endSignals.asked()) {
     if (!app.pump(world)) break;
     int n = 1;
     if (!fixedSteps) {
@@ -277,11 +360,15 @@ int main(int argc, char** argv) {
         acc = {};
       }
     }
-    for (int i = 0; i + 1 < n; ++i) world.frame(nullptr);
+    for (int i = 0; i + 1 < n; ++i) {
+      feedScript();
+      world.frame(nullptr);
+    }
     app.beginFrame(world);
-    if (n > 0)
+    if (n > 0) {
+      feedScript();
       world.frame(&app.canvas());
-    else
+    } else
       world.draw(app.canvas());
     {
       auto& sc = static_cast<SdlCanvas&>(app.canvas());
@@ -298,9 +385,13 @@ int main(int argc, char** argv) {
       if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
     }
     std::string e = ini.takeError();
-    if (!e.empty()) world.showMessage("Could not save your progress:#" + e);
+    if (!e.empty())
+      world.showMessage("Could not save your progress:#" + e);
+    else if (std::string n = ini.takeNotice(); !n.empty())
+      world.showMessage(n);
     while (nextShot < opt.shots.size() && world.frameNo() >= opt.shots[nextShot].frame) {
       if (!app.screenshot(opt.shots[nextShot].file, err)) {
+        settle_energy_at_exit(world);
         std::cerr << "tamzel: " << err << "\n";
         return 1;
       }
@@ -308,6 +399,11 @@ int main(int argc, char** argv) {
     }
     if (!opt.shots.empty() && nextShot == opt.shots.size() && opt.frames < 0) break;
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
+  }
+  settle_energy_at_exit(world);
+  if (!opt.input.empty()) {
+    scriptUnfinished();
+    std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";
   }
   return 0;
 }

@@ -12,8 +12,12 @@ const Color kGold = Color::hex(0xF2C14E), kGoldDeep = Color::hex(0x9C6B12),
             kGoldLight = Color::hex(0xFFF0B3);
 const Color kInk = Color::hex(0x1B1530);
 
-double W(const SpriteInfo& s) { return s.w; }
-double H(const SpriteInfo& s) { return s.h; }
+double W(const SpriteInfo& s) {
+  return s.w;
+}
+double H(const SpriteInfo& s) {
+  return s.h;
+}
 
 // Tiny specks of light and shadow: the nap of cloth, the grain of paper.
 void specks(Canvas& c, double w, double h, int n, double a, uint32_t seed) {
@@ -24,8 +28,8 @@ void specks(Canvas& c, double w, double h, int n, double a, uint32_t seed) {
     double r = hash01(seed + uint32_t(i) * 3 + 2);
     Color col = alpha(r < 0.5 ? col::black : col::white, a * (0.4 + r));
     double s = 1 + (r > 0.8);
-    Vertex p{float(x), float(y), col}, q{float(x + s), float(y), col}, u{float(x + s), float(y + s), col},
-        z{float(x), float(y + s), col};
+    Vertex p{float(x), float(y), col}, q{float(x + s), float(y), col},
+        u{float(x + s), float(y + s), col}, z{float(x), float(y + s), col};
     v.insert(v.end(), {p, q, u, p, u, z});
   }
   c.fillTriangles(v);
@@ -45,8 +49,8 @@ void board_panel(Canvas& c, double x1, double y1, double x2, double y2, double r
   stroke(c, round_rect_pts(x1 + 18, y1 + 18, x2 - 18, y2 - 18, r - 14, 6), 1.5,
          alpha(kGoldLight, 0.45), true);
   // A soft light across the top.
-  round_vgrad(c, x1 + 14, y1 + 14, x2 - 14, y1 + (y2 - y1) * 0.35, r - 12,
-              alpha(col::white, 0.14), alpha(col::white, 0));
+  round_vgrad(c, x1 + 14, y1 + 14, x2 - 14, y1 + (y2 - y1) * 0.35, r - 12, alpha(col::white, 0.14),
+              alpha(col::white, 0));
 }
 
 void stud(Canvas& c, double x, double y, double r) {
@@ -55,10 +59,10 @@ void stud(Canvas& c, double x, double y, double r) {
 }
 
 void p_button_big(Canvas& c, const SpriteInfo& s, int f) {
-  glossy(c, 2, 2, W(s) - 2, H(s) - 2, (H(s) - 8) / 2, Color::hex(0xF08A24), f == 1);
+  glossy(c, 2, 2, W(s) - 2, H(s) - 2, (H(s) - 8) / 2, Color::hex(0xA8500E), f == 1);
 }
 void p_button(Canvas& c, const SpriteInfo& s, int f) {
-  glossy(c, 2, 2, W(s) - 2, H(s) - 2, 22, Color::hex(0x2F9E6A), f == 1);
+  glossy(c, 2, 2, W(s) - 2, H(s) - 2, 22, Color::hex(0x17603E), f == 1);
 }
 
 void p_close(Canvas& c, const SpriteInfo& s, int f) {
@@ -71,8 +75,9 @@ void p_close(Canvas& c, const SpriteInfo& s, int f) {
 }
 
 std::vector<Pt> arrow_shape(double cx, double cy, double r) {
-  return {{cx - r * 0.55, cy - r * 0.2}, {cx + r * 0.05, cy - r * 0.2}, {cx + r * 0.05, cy - r * 0.52},
-          {cx + r * 0.62, cy},           {cx + r * 0.05, cy + r * 0.52}, {cx + r * 0.05, cy + r * 0.2},
+  return {{cx - r * 0.55, cy - r * 0.2},  {cx + r * 0.05, cy - r * 0.2},
+          {cx + r * 0.05, cy - r * 0.52}, {cx + r * 0.62, cy},
+          {cx + r * 0.05, cy + r * 0.52}, {cx + r * 0.05, cy + r * 0.2},
           {cx - r * 0.55, cy + r * 0.2}};
 }
 
@@ -97,14 +102,16 @@ void p_key(Canvas& c, const SpriteInfo& s, int f) {
   bool down = f == 1;
   double w = W(s), h = H(s), off = down ? 3 : 0;
   round_rect(c, 3, 6, w - 3, h - 2, 10, alpha(col::black, 0.4));
-  round_vgrad(c, 3, 3 + off, w - 3, h - 6 + off, 10, Color::hex(0x8C93A8), Color::hex(0x545A6E));
-  round_vgrad(c, 7, 5 + off, w - 7, h - 12 + off, 8, down ? Color::hex(0xCDD3E0) : Color::hex(0xFFFFFF),
-              down ? Color::hex(0xAEB5C6) : Color::hex(0xD9DEE8));
+  // Dark keys: the letters on them are white.
+  round_vgrad(c, 3, 3 + off, w - 3, h - 6 + off, 10, Color::hex(0x7A82A0), Color::hex(0x2A2F44));
+  round_vgrad(c, 7, 5 + off, w - 7, h - 12 + off, 8,
+              down ? Color::hex(0x262B40) : Color::hex(0x3C4462),
+              down ? Color::hex(0x1A1E30) : Color::hex(0x262B40));
 }
 
 void p_board(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s);
-  board_panel(c, 6, 6, w - 8, h - 10, 40, Color::hex(0x3A2C7A), Color::hex(0x1A1240));
+  board_panel(c, 6, 6, w - 8, h - 10, 40, Color::hex(0x271C5A), Color::hex(0x140E36));
   for (double x : {30.0, w - 32})
     for (double y : {30.0, h - 34}) stud(c, x, y, 7);
 }
@@ -115,20 +122,22 @@ void p_slice_light(Canvas& c, const SpriteInfo& s, int) {
   round_rect(c, 3, 7, w - 3, h - 1, r, alpha(col::black, 0.35));
   round_vgrad(c, 2, 2, w - 2, h - 5, r, kGoldLight, kGoldDeep);
   round_vgrad(c, 7, 7, w - 7, h - 10, r - 5, Color::hex(0xFFF8E6), Color::hex(0xF0D9A4));
-  round_vgrad(c, 20, 9, w - 20, 9 + (h - 20) * 0.45, 14, alpha(col::white, 0.5), alpha(col::white, 0));
+  round_vgrad(c, 20, 9, w - 20, 9 + (h - 20) * 0.45, 14, alpha(col::white, 0.5),
+              alpha(col::white, 0));
 }
 void p_slice_dark(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s), r = std::min(40.0, h / 2 - 3);
   round_rect(c, 3, 6, w - 3, h - 1, r, alpha(col::black, 0.35));
   round_vgrad(c, 2, 2, w - 2, h - 4, r, Color::hex(0x8FA8FF), Color::hex(0x2B3A8C));
-  round_vgrad(c, 5, 5, w - 5, h - 7, r - 3, Color::hex(0x25307A), Color::hex(0x121a4a));
-  round_vgrad(c, 18, 7, w - 18, 7 + (h - 14) * 0.45, 12, alpha(col::white, 0.18), alpha(col::white, 0));
+  round_vgrad(c, 5, 5, w - 5, h - 7, r - 3, Color::hex(0x141A46), Color::hex(0x0A0E2A));
+  round_vgrad(c, 18, 7, w - 18, 7 + (h - 14) * 0.45, 12, alpha(col::white, 0.18),
+              alpha(col::white, 0));
 }
 void p_back01(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s);
   round_rect(c, 4, 8, w - 2, h - 1, 40, alpha(col::black, 0.4));
   round_vgrad(c, 2, 2, w - 4, h - 6, 40, kGoldLight, kGoldDeep);
-  round_vgrad(c, 9, 9, w - 11, h - 13, 34, alpha(Color::hex(0x3B2A7A), 0.96),
+  round_vgrad(c, 9, 9, w - 11, h - 13, 34, alpha(Color::hex(0x2C1F62), 0.96),
               alpha(Color::hex(0x160F38), 0.96));
   round_vgrad(c, 14, 14, w - 16, 200, 30, alpha(col::white, 0.12), alpha(col::white, 0));
 }
@@ -145,7 +154,8 @@ void p_plate(Canvas& c, const SpriteInfo& s, int f) {
   Color rimBot = f ? Color::hex(0xC27C0E) : Color::hex(0x3A4056);
   fan_vgrad(c, ellipse_pts(cx, cy, 60, 60, 64), cy - 60, cy + 60, rimTop, rimBot);
   fan_vgrad(c, ellipse_pts(cx, cy, 54, 54, 64), cy - 54, cy + 54,
-            f ? Color::hex(0x8A4B00) : Color::hex(0x1C2030), f ? Color::hex(0xF2B33D) : Color::hex(0x50587A));
+            f ? Color::hex(0x8A4B00) : Color::hex(0x1C2030),
+            f ? Color::hex(0xF2B33D) : Color::hex(0x50587A));
   circle(c, cx, cy, 51, f ? Color::hex(0x3D2A10) : Color::hex(0x141826), 64);
   for (int i = 0; i < 12; ++i) {
     Pt p = Xf{cx, cy, 1, i * 30.0}({57, 0});
@@ -156,7 +166,8 @@ void p_plate(Canvas& c, const SpriteInfo& s, int f) {
 void p_name(Canvas& c, const SpriteInfo& s, int f) {
   double w = W(s), h = H(s);
   round_rect(c, 1, 1, w - 1, h - 1, h / 2 - 1, f ? kGoldDeep : alpha(Color::hex(0x8090C0), 0.9));
-  round_vgrad(c, 3, 3, w - 3, h - 3, h / 2 - 3, f ? Color::hex(0xFFD35C) : alpha(Color::hex(0x1E2448), 0.88),
+  round_vgrad(c, 3, 3, w - 3, h - 3, h / 2 - 3,
+              f ? Color::hex(0xFFD35C) : alpha(Color::hex(0x1E2448), 0.88),
               f ? Color::hex(0xC78512) : alpha(Color::hex(0x0C0F22), 0.88));
   round_vgrad(c, 8, 4, w - 8, h / 2, h / 4, alpha(col::white, 0.22), alpha(col::white, 0));
 }
@@ -214,7 +225,8 @@ void p_turnbox(Canvas& c, const SpriteInfo& s, int) {
 
 void mini_card(Canvas& c, double x, double y, double ang, int suit) {
   Xf xf{x, y, 1, ang};
-  fan(c, transform(round_rect_pts(-13, -18, 13, 18, 3, 3), Xf{x + 1, y + 2, 1, ang}), alpha(col::black, 0.3));
+  fan(c, transform(round_rect_pts(-13, -18, 13, 18, 3, 3), Xf{x + 1, y + 2, 1, ang}),
+      alpha(col::black, 0.3));
   fan(c, transform(round_rect_pts(-13, -18, 13, 18, 3, 3), xf), Color::hex(0x6D6D70));
   fan(c, transform(round_rect_pts(-12, -17, 12, 17, 2.5, 3), xf), col::white);
   Pt p = xf({0, 0});
@@ -242,8 +254,8 @@ void p_energy_bar(Canvas& c, const SpriteInfo& s, int f) {
     round_vgrad(c, 2, 3, w - 2, h - 3, 5, Color::hex(0x0D0820), Color::hex(0x2A1F4E));
     vgrad(c, 2, 3, w - 2, 12, alpha(col::black, 0.5), alpha(col::black, 0));
   } else {
-    round_vgrad(c, 1, 4, w - 1, h - 4, 5, Color::hex(0xE6FF70), Color::hex(0x2E9E12));
-    vgrad(c, 3, 7, w - 3, 7 + (h - 14) * 0.4, alpha(col::white, 0.55), alpha(col::white, 0.08));
+    round_vgrad(c, 1, 4, w - 1, h - 4, 5, Color::hex(0x4E9A1E), Color::hex(0x1A5A0A));
+    vgrad(c, 3, 7, w - 3, 7 + (h - 14) * 0.4, alpha(col::white, 0.3), alpha(col::white, 0.04));
     vgrad(c, 1, h - 12, w - 1, h - 4, alpha(col::black, 0), alpha(col::black, 0.25));
   }
 }
@@ -299,8 +311,10 @@ void p_gold_champ(Canvas& c, const SpriteInfo& s, int f) {
   double cx = W(s) / 2, cy = H(s) / 2 + 14, r = 70;
   if (f == 1) glow(c, cx, cy, 108, alpha(Color::hex(0xFFE27A), 0.9), 64);
   // Ribbons behind the medal.
-  poly(c, {{cx - 44, 4}, {cx - 14, 4}, {cx + 6, cy - 40}, {cx - 24, cy - 40}}, Color::hex(0xC62839));
-  poly(c, {{cx + 14, 4}, {cx + 44, 4}, {cx + 24, cy - 40}, {cx - 6, cy - 40}}, Color::hex(0x1F4E9C));
+  poly(c, {{cx - 44, 4}, {cx - 14, 4}, {cx + 6, cy - 40}, {cx - 24, cy - 40}},
+       Color::hex(0xC62839));
+  poly(c, {{cx + 14, 4}, {cx + 44, 4}, {cx + 24, cy - 40}, {cx - 6, cy - 40}},
+       Color::hex(0x1F4E9C));
   laurel(c, cx, cy, r + 10, Color::hex(0x3E8E41));
   circle(c, cx + 2, cy + 4, r, alpha(col::black, 0.35), 64);
   fan_vgrad(c, ellipse_pts(cx, cy, r, r, 64), cy - r, cy + r, kGoldLight, kGoldDeep);
@@ -377,7 +391,8 @@ void p_logo(Canvas& c, const SpriteInfo& s, int) {
     double x = side < 0 ? 30 : w - 30;
     suit_shape(c, side < 0 ? Hearts : Spades, x + 2, cy + 3, 40, alpha(col::black, 0.4), side * 14);
     suit_shape(c, side < 0 ? Hearts : Spades, x, cy, 40, Color::hex(0x3A1C00), side * 14);
-    suit_shape(c, side < 0 ? Hearts : Spades, x, cy, 33, side < 0 ? Color::hex(0xE0283C) : Color::hex(0xF4F4F8), side * 14);
+    suit_shape(c, side < 0 ? Hearts : Spades, x, cy, 33,
+               side < 0 ? Color::hex(0xE0283C) : Color::hex(0xF4F4F8), side * 14);
   }
   text(c, cx + 4, cy + 6, "TAMZEL", f, alpha(col::black, 0.5));
   text_outlined(c, cx, cy, "TAMZEL", f, Color::hex(0x5A2E00), Color::hex(0x3A1C00), 4);
@@ -402,7 +417,8 @@ void p_rate(Canvas& c, const SpriteInfo& s, int f) {
   if (f == 1) glow(c, cx, cy, r + 2, alpha(Color::hex(0xFFE066), 0.7), 32);
   fan(c, star_pts(cx, cy, r, r * 0.45, 5, 0), f ? Color::hex(0x9A5A00) : Color::hex(0x3A3F55));
   fan_radial(c, star_pts(cx, cy, r - 4, r * 0.45 - 2, 5, 0), {cx - 3, cy - 5},
-             f ? Color::hex(0xFFF4B8) : Color::hex(0x9AA0B5), f ? Color::hex(0xF5A623) : Color::hex(0x5A6078));
+             f ? Color::hex(0xFFF4B8) : Color::hex(0x9AA0B5),
+             f ? Color::hex(0xF5A623) : Color::hex(0x5A6078));
 }
 
 // Sprites without art of their own still look like part of the game: a framed board, lit on
@@ -446,7 +462,7 @@ void felt(Canvas& c, const SpriteInfo& s, int) {
 
 void menu_back(Canvas& c, const SpriteInfo& s, int) {
   double w = W(s), h = H(s), cx = w / 2, cy = h * 0.38;
-  const Color inner = Color::hex(0x5A3AA8), outer = Color::hex(0x0E0828);
+  const Color inner = Color::hex(0x382474), outer = Color::hex(0x0E0828);
   mesh(c, 0, 0, w, h, 48, 30, [&](double u, double v) {
     double dx = (u - 0.5) * 1.8, dy = (v - 0.38) * 2;
     return mix(inner, outer, smoothstep(0.0, 1.5, std::sqrt(dx * dx + dy * dy)));
@@ -465,7 +481,9 @@ void menu_back(Canvas& c, const SpriteInfo& s, int) {
   // Soft lights and a scatter of suits.
   for (int i = 0; i < 26; ++i) {
     double x = hash01(900 + i) * w, y = hash01(950 + i) * h, r = 30 + hash01(990 + i) * 90;
-    Color tint = i % 3 == 0 ? Color::hex(0xFFC46B) : i % 3 == 1 ? Color::hex(0xFF7AC6) : Color::hex(0x7AD7FF);
+    Color tint = i % 3 == 0   ? Color::hex(0xFFC46B)
+                 : i % 3 == 1 ? Color::hex(0xFF7AC6)
+                              : Color::hex(0x7AD7FF);
     glow(c, x, y, r, alpha(tint, 0.12 + hash01(1020 + i) * 0.1), 40);
   }
   for (int i = 0; i < 46; ++i) {
@@ -481,20 +499,34 @@ void menu_back(Canvas& c, const SpriteInfo& s, int) {
 
 Painter ui_painter(const std::string& name) {
   static const std::map<std::string, Painter> table = {
-      {"sbutton500", p_button_big},  {"sButton", p_button},
-      {"sClose", p_close},           {"sArrow", p_arrow},
-      {"sKey", p_key},               {"sBoard", p_board},
-      {"s240x100", p_slice_light},   {"sPanel", p_slice_dark},
-      {"sBack01", p_back01},         {"sPlate", p_plate},
-      {"spName", p_name},            {"sRing", p_ring},
-      {"sStar", p_star},             {"sWrong", p_wrong},
-      {"sTurnbox", p_turnbox},       {"sTake", p_take},
-      {"sEnergyBar", p_energy_bar},  {"sEnergyIcon", p_energy_icon},
-      {"sEnergyPlus", p_energy_plus}, {"sGoldFrame", p_gold_frame},
-      {"sGoldChamp", p_gold_champ},  {"sChamps_Frame2", p_champs_frame},
-      {"sRow", p_row},               {"sFRIEND", p_friend},
-      {"sSpark", p_spark},           {"sLogo", p_logo},
-      {"sBackIcon", p_back_icon},    {"sBackBtn", p_back_btn},
+      {"sbutton500", p_button_big},
+      {"sButton", p_button},
+      {"sClose", p_close},
+      {"sArrow", p_arrow},
+      {"sKey", p_key},
+      {"sBoard", p_board},
+      {"s240x100", p_slice_light},
+      {"sPanel", p_slice_dark},
+      {"sBack01", p_back01},
+      {"sPlate", p_plate},
+      {"spName", p_name},
+      {"sRing", p_ring},
+      {"sStar", p_star},
+      {"sWrong", p_wrong},
+      {"sTurnbox", p_turnbox},
+      {"sTake", p_take},
+      {"sEnergyBar", p_energy_bar},
+      {"sEnergyIcon", p_energy_icon},
+      {"sEnergyPlus", p_energy_plus},
+      {"sGoldFrame", p_gold_frame},
+      {"sGoldChamp", p_gold_champ},
+      {"sChamps_Frame2", p_champs_frame},
+      {"sRow", p_row},
+      {"sFRIEND", p_friend},
+      {"sSpark", p_spark},
+      {"sLogo", p_logo},
+      {"sBackIcon", p_back_icon},
+      {"sBackBtn", p_back_btn},
       {"sRate", p_rate},
       {"sTab", p_tab},
   };

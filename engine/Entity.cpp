@@ -136,6 +136,19 @@ bool Entity::hit(double px, double py) const {
   return lx >= 0 && lx < w && ly >= 0 && ly < h;
 }
 
+void Entity::setTimer(int n, int frames) {
+  timer[size_t(n)] = frames;
+  const auto bit = uint16_t(1u << n);
+  if (frames >= 0) {
+    timersOn_ |= bit;
+    if (world_ && world_->inInput_) fresh_ |= bit;
+    if (!timed_ && world_) enlistTimed();
+  } else {
+    timersOn_ &= uint16_t(~bit);
+    fresh_ &= uint16_t(~bit);
+  }
+}
+
 void Entity::enlistTimed() { world_->enlistTimed(this); }
 
 void Entity::remove() {

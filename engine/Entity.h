@@ -60,20 +60,25 @@ class alignas(64) Entity {
   virtual void onAd(const AdEvent&) {}
   virtual void onWheel(int /*clicks*/) {}  // the wheel turned, the pointer anywhere
   virtual void onRemove() {}
+  // A modal board answers true while it is shown: entities drawn behind it get no pointer
+  // events, whatever they check themselves.
+  virtual bool holdsPointer() const { return false; }
 
   void drawSelf(Canvas& c);
 
+  // Whether a press on it now would make it act: one whose pointer handlers all stay empty never
+  // does. A type that sleeps in some states (under a modal board, out of turn) says so here;
+  // the layout test asks it.
+  virtual bool acceptsPress() const {
+    return visible &&
+           (handlers_ & (kOnPress | kOnHold | kOnRelease | kOnRightPress | kOnRightRelease));
+  }
+
   // Timers count frames; -1 is off. Setting one again before it fires starts it over.
   // Only setTimer starts a timer; writing `timer` directly may only switch timers off.
-  void setTimer(int n, int frames) {
-    timer[size_t(n)] = frames;
-    if (frames >= 0) {
-      timersOn_ |= uint16_t(1u << n);
-      if (!timed_ && world_) enlistTimed();
-    } else {
-      timersOn_ &= uint16_t(~(1u << n));
-    }
-  }
+  // A timer set while the frame's input is handled starts counting on the next frame, as one set
+  // by a timer or a per-frame update does: N frames is N frames from any handler.
+  void setTimer(int n, int frames);
   int timerLeft(int n) const { return timer[size_t(n)]; }
 
   // Motion, in degrees counter-clockwise with y growing downward.
@@ -114,6 +119,7 @@ class alignas(64) Entity {
   EntityId id_ = 0;
   uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
   uint16_t timersOn_ = 0;             // timers that may be running
+  uint16_t fresh_ = 0;                // timers set during this frame's input
   bool removed_ = false;
   bool hovered_ = false;
   bool timed_ = false;  // in the world's list of entities with timers
@@ -157,11 +163,11 @@ class alignas(64) Entity {
 template <class T>
 constexpr uint32_t handlers_of() {
   uint32_t m = 0;
-#define TZ_HANDLER_BIT(fn, bit)                                                        \
-  if constexpr (requires { &T::fn; }) {                                                \
+#define TZ_HANDLER_BIT(fn, bit)                                                       \
+  if constexpr (requires { &T::fn; }) {                                               \
     if constexpr (!std::is_same_v<decltype(&T::fn), decltype(&Entity::fn)>) m |= bit; \
-  } else {                                                                             \
-    m |= bit;                                                                          \
+  } else {                                                                            \
+    m |= bit;                                                                         \
   }
   TZ_HANDLER_BIT(onStep, kOnStep)
   TZ_HANDLER_BIT(onEndStep, kOnEndStep)
@@ -183,8 +189,10 @@ constexpr uint32_t handlers_of() {
 }
 
 // Gives a class its type name once, so the names stay the map of the game.
-#define TZ_ENTITY(T)                                \
-  static constexpr const char* kType = #T;          \
-  const char* typeName() const override { return kType; }
+#define TZ_ENTITY(T)                       \
+  static constexpr const char* kType = #T; \
+  const char* typeName() const override {  \
+    return kType;                          \
+  }
 
 }  // namespace tz

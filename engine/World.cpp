@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <bit>
+#include <limits>
 #include <stdexcept>
 
 namespace tz {
@@ -139,11 +140,19 @@ void World::updateHover() {
   });
 }
 
+double World::pointerWall() const {
+  double wall = std::numeric_limits<double>::infinity();
+  for (auto& e : entities_)
+    if (!e->removed_ && e->holdsPointer()) wall = std::min(wall, e->depth);
+  return wall;
+}
+
 void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
   std::vector<Entity*> under;
+  const double wall = pointerWall();
   // An entity whose handler is empty neither acts nor stops the event.
   each(bit, [&](Entity& e) {
-    if (e.hit(mouseX_, mouseY_)) under.push_back(&e);
+    if (e.depth <= wall && e.hit(mouseX_, mouseY_)) under.push_back(&e);
   });
   std::stable_sort(under.begin(), under.end(),
                    [](const Entity* a, const Entity* b) { return a->depth < b->depth; });
@@ -221,11 +230,14 @@ void World::frame(Canvas* canvas) {
   // 1. input
   std::vector<InputEvent> events;
   events.swap(input_);
+  inInput_ = true;
   for (auto& ev : events) dispatchInput(ev);
   if (mouseDown_) dispatchPointer(&Entity::onHold, kOnHold);
+  inInput_ = false;
 
   // 2. timers: count all down first, then fire, so a timer set during this phase never
-  // fires in the same frame, whatever the order of the entities.
+  // fires in the same frame, whatever the order of the entities. One set during the input
+  // above is left alone until the next frame likewise.
   // One pass over the entities that may have a timer running counts down and notes who is
   // due; one left with none drops out of the list.
   if (!timedSorted_) {
@@ -238,7 +250,7 @@ void World::frame(Canvas* canvas) {
   for (Entity* e : timed_) {
     if (!e->removed_) {
       bool due = false;
-      for (unsigned m = e->timersOn_; m; m &= m - 1) {
+      for (unsigned m = e->timersOn_ & ~unsigned(e->fresh_); m; m &= m - 1) {
         int n = std::countr_zero(m);
         int& t = e->timer[size_t(n)];
         t -= t > 0;
@@ -248,6 +260,7 @@ void World::frame(Canvas* canvas) {
           e->timersOn_ &= uint16_t(~(1u << n));
       }
       if (due) due_.push_back(e);
+      e->fresh_ = 0;
     }
     if (e->timersOn_ || e->removed_)
       timed_[kept++] = e;  // a removed one goes at the purge

@@ -43,6 +43,8 @@ class World {
   int screenIndex(const std::string& name) const;
   const ScreenDef& screen() const { return screens_[size_t(current_)]; }
   int screenNo() const { return current_; }
+  int screenCount() const { return int(screens_.size()); }
+  const ScreenDef& screenAt(int i) const { return screens_[size_t(i)]; }
   const std::string& screenName() const { return screen().name; }
   // Takes effect last in the frame: every entity of the old screen goes.
   void gotoScreen(const std::string& name);
@@ -153,6 +155,8 @@ class World {
   void applyScreenChange();
   void dispatchInput(const InputEvent& ev);
   void dispatchPointer(void (Entity::*fn)(), uint32_t bit);
+  // The depth of the frontmost shown modal board; what lies behind it gets no pointer events.
+  double pointerWall() const;
   void updateHover();
   // Every entity there at the start that is not removed (and overrides the handler of `bit`).
   template <class F>
@@ -199,6 +203,7 @@ class World {
   double mouseX_ = -1e9, mouseY_ = -1e9;
   bool mouseDown_ = false;
   bool pointerStopped_ = false;
+  bool inInput_ = false;  // handling the frame's input (Entity::setTimer reads it)
   bool ended_ = false;
   std::string message_;
   std::unordered_map<std::type_index, void*> lent_;

@@ -6,8 +6,12 @@
 
 namespace tz {
 
-double board_x(World& w) { return w.screen().width / 2; }
-double board_y(World& w) { return gs(w).yy; }
+double board_x(World& w) {
+  return w.screen().width / 2;
+}
+double board_y(World& w) {
+  return gs(w).yy;
+}
 
 static bool on_ios(World& w) {
   System* s = w.services().system;
@@ -40,7 +44,7 @@ void oCheckVer_Cont::onCreate() {
 void oCheckVer_Cont::onDraw(Canvas& c) {
   World& w = world();
   DRAW_15(c);
-  c.setColor(col::grey);
+  c.setColor(col::silver);  // grey did not stand out from the background
   c.drawText(board_x(w), board_y(w) + 230, fmt_number(counter) + "version : " + myVersion);
 }
 
@@ -131,7 +135,7 @@ void oCheckVersion::onDraw(Canvas& c) {
                       col::black, 1);
   if (!w.find<oButton_Update>() && !w.find<oButton_Continue>()) {
     DRAW_18(c);
-    c.setColor(col::grey);
+    c.setColor(col::silver);  // grey did not stand out from the board
     c.drawText(bx, by + 180, "Loading...");
   }
 }
@@ -145,7 +149,9 @@ void oButton_Update::onCreate() {
   respectPause = false;
 }
 
-void oButton_Update::onStep() { y = board_y(world()) + 160; }
+void oButton_Update::onStep() {
+  y = board_y(world()) + 160;
+}
 
 void oButton_Update::onClick() {
   if (leaving_) return;
@@ -163,12 +169,18 @@ void oButton_UpdateLater::onCreate() {
   Button::onCreate();
   txt = "Remind me#Later";
   outline = 0.5;
+  // A darker, quieter button for the second choice, where the silver label stays readable.
+  tint = Color::hex(0x808080);
   needArm = false;
 }
 
-void oButton_UpdateLater::onStep() { y = board_y(world()) + 160; }
+void oButton_UpdateLater::onStep() {
+  y = board_y(world()) + 160;
+}
 
-void oButton_UpdateLater::onClick() { world().gotoScreen("rYesterdayScore"); }
+void oButton_UpdateLater::onClick() {
+  world().gotoScreen("rYesterdayScore");
+}
 
 void oButton_Continue::onCreate() {
   Button::onCreate();
@@ -178,7 +190,9 @@ void oButton_Continue::onCreate() {
   below = y - board_y(world());
 }
 
-void oButton_Continue::onStep() { y = board_y(world()) + below; }
+void oButton_Continue::onStep() {
+  y = board_y(world()) + below;
+}
 
 void oButton_Continue::onPress() {
   if (!gs(world()).pause1) press = 1;

@@ -26,7 +26,8 @@ double number_of(const std::string& s) {
 
 std::string friend_passed_yesterday(const std::vector<std::string>& names,
                                     const std::vector<std::string>& yesterdayScores,
-                                    const std::string& me, const std::array<std::string, 6>& friends) {
+                                    const std::string& me,
+                                    const std::array<std::string, 6>& friends) {
   size_t n = std::min(names.size(), yesterdayScores.size());
   size_t mine = n;
   for (size_t i = 0; i < n; ++i)
@@ -168,7 +169,7 @@ void oGet_YesterdayScore::onDraw(Canvas& c) {
     line(30, "Yesterday : ", col::white, fmt_number(g.yesterdayScore), col::cyan);
   if (!w.find<oButton_Continue>()) {
     DRAW_18(c);
-    c.setColor(col::grey);
+    c.setColor(col::silver);  // grey did not stand out from the board
     c.drawText(bx, by + 200, "Loading...");
   }
 }
@@ -290,7 +291,9 @@ void oYesterdayWinner::onCreate() {
   world().create<oSparklesCont>(0, 0);
 }
 
-void oYesterdayWinner::onStep() { y = gs(world()).yy; }
+void oYesterdayWinner::onStep() {
+  y = gs(world()).yy;
+}
 
 void oYesterdayWinner::onGlobalRelease() {
   // A few frames' grace, so the release that closes it is not also taken by a button beneath.
@@ -305,7 +308,9 @@ void oYesterdayWinner::onTimer(int n) {
   if (n == 0) remove();
 }
 
-void oYesterdayWinner::onRemove() { gs(world()).pause1 = false; }
+void oYesterdayWinner::onRemove() {
+  gs(world()).pause1 = false;
+}
 
 void oYesterdayWinner::onDraw(Canvas& c) {
   World& w = world();

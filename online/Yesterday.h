@@ -66,6 +66,7 @@ class oYesterdayWinner : public Entity {
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
   void onRemove() override;
+  bool holdsPointer() const override { return true; }
   std::string friendName;
 };
 

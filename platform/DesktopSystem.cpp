@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+#include "platform/EndSignals.h"
+
 extern char** environ;
 
 namespace tz {
@@ -42,8 +44,13 @@ bool DesktopSystem::openUrl(const std::string& url) {
   // The URL is one argument of xdg-open, never a command line.
   pid_t pid = 0;
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return false;
+  // The game holds its end signals for itself; the browser gets its own.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  unblock_in_child(attr);
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, &attr, const_cast<char**>(argv), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return false;
   // Reap it later without blocking the frame.
   waitpid(pid, nullptr, WNOHANG);
   return true;

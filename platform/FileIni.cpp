@@ -1,9 +1,5 @@
 #include "platform/FileIni.h"
 
-// Plain char storage; the files are ASCII or UTF-8 and need no conversion.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 
 #include "engine/Value.h"
 
 namespace tz {
-
-// Anything bigger is not one of ours.
-static constexpr size_t kMaxFile = 1 << 20;
 
 FileIni::FileIni(std::string dir) : dir_(std::move(dir)) {}
 FileIni::~FileIni() = default;
@@ -40,7 +32,7 @@ static bool mkdirs(const std::string& dir) {
     }
     if (i < dir.size()) cur += dir[i];
   }
-  struct stat st{};
+  struct stat st {};
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -90,36 +82,185 @@ bool FileIni::prepareDir(const std::string& dir, std::string& error) {
   return true;
 }
 
-bool FileIni::parse(const std::string& text, Sections& out) {
-  // Binary content is not an INI file; it reads as defaults.
-  for (unsigned char ch : text)
-    if (ch == 0 || (ch < 32 && ch != '\n' && ch != '\r' && ch != '\t')) return false;
-  CSimpleIniCaseA ini(false, false, false);
-  if (ini.LoadData(text.data(), text.size()) < 0) return false;
-  CSimpleIniCaseA::TNamesDepend sections;
-  ini.GetAllSections(sections);
-  for (auto& s : sections) {
-    CSimpleIniCaseA::TNamesDepend keys;
-    ini.GetAllKeys(s.pItem, keys);
-    auto& dst = out[s.pItem];
-    for (auto& k : keys) {
-      const char* v = ini.GetValue(s.pItem, k.pItem, "");
-      dst[k.pItem] = v ? v : "";
+namespace {
+
+bool is_control(unsigned char ch) {
+  return (ch < 0x20 && ch != '\t') || ch == 0x7F;
+}
+bool is_blank(char ch) {
+  return ch == ' ' || ch == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool has_control(std::string_view s) {
+  for (unsigned char ch : s)
+    if (is_control(ch)) return true;
+  return false;
+}
+
+// Spaces at either end, or quotes that the reader would strip, need quotes to survive.
+bool needs_quotes(std::string_view v) {
+  if (v.empty()) return false;
+  if (is_blank(v.front()) || is_blank(v.back())) return true;
+  return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
+// Reads lines as they come, in chunks of any size; an over-long line is dropped as it streams
+// past, so a huge file costs no more memory than the keys it holds.
+class LineReader {
+ public:
+  explicit LineReader(FileIni::Sections& out) : out_(out) {}
+
+  void feed(std::string_view chunk) {
+    while (!chunk.empty()) {
+      size_t nl = chunk.find('\n');
+      std::string_view part = chunk.substr(0, nl);
+      if (!overlong_) {
+        // One byte over the limit for a CR before the line feed.
+        if (line_.size() + part.size() > FileIni::kMaxLine + 1) {
+          overlong_ = true;
+          line_.append(part.substr(0, 1));
+          kept_ = first_char(line_);
+          line_.clear();
+        } else {
+          line_.append(part);
+        }
+      }
+      if (nl == std::string_view::npos) return;
+      endLine();
+      chunk.remove_prefix(nl + 1);
     }
   }
-  return true;
+
+  // True when every line could be read.
+  bool finish() {
+    if (!line_.empty() || overlong_) endLine();
+    return whole_;
+  }
+
+ private:
+  static char first_char(std::string_view l) {
+    l = trim(l);
+    return l.empty() ? ' ' : l.front();
+  }
+
+  void endLine() {
+    std::string_view l = line_;
+    if (first_ && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
+    first_ = false;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (overlong_) {
+      // Too long to be ours: a comment costs nothing, anything else is a line lost.
+      overlong_ = false;
+      if (kept_ != ';' && kept_ != '#') bad(kept_ == '[');
+    } else {
+      take(l);
+    }
+    line_.clear();
+  }
+
+  void take(std::string_view raw) {
+    std::string_view l = trim(raw);
+    if (l.empty() || l.front() == ';' || l.front() == '#') return;
+    if (l.front() == '[') {
+      // The keys under a section we cannot name belong nowhere we know.
+      if (has_control(l) || l.size() < 2 || l.back() != ']') return bad(true);
+      section_ = std::string(trim(l.substr(1, l.size() - 2)));
+      inSection_ = true;
+      return;
+    }
+    size_t eq = l.find('=');
+    if (has_control(l) || eq == std::string_view::npos) return bad(false);
+    std::string_view key = trim(l.substr(0, eq));
+    if (key.empty() || !inSection_) return bad(false);
+    std::string_view v = trim(l.substr(eq + 1));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    out_[section_][std::string(key)] = std::string(v);
+  }
+
+  void bad(bool section) {
+    whole_ = false;
+    if (section) inSection_ = false;
+  }
+
+  FileIni::Sections& out_;
+  std::string line_, section_;
+  bool inSection_ = true;  // keys before any section header go under ""
+  bool overlong_ = false, whole_ = true, first_ = true;
+  char kept_ = ' ';
+};
+
+std::string clean_name(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s)
+    if (!is_control(ch)) out += char(ch);
+  return std::string(trim(out));
+}
+
+std::string day_text() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+bool read_all(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buf, size_t(n));
+  ::close(fd);
+  return n == 0;
+}
+
+std::string base_name(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool FileIni::parse(std::string_view text, Sections& out) {
+  LineReader r(out);
+  r.feed(text);
+  return r.finish();
+}
+
+std::string FileIni::cleanValue(const std::string& key, const std::string& v) {
+  std::string out;
+  out.reserve(v.size());
+  for (unsigned char ch : v)
+    if (!is_control(ch)) out += char(ch);
+  if (key.size() + 1 + out.size() + (needs_quotes(out) ? 2 : 0) > kMaxLine) {
+    size_t room = kMaxLine > key.size() + 3 ? kMaxLine - key.size() - 3 : 0;
+    out.resize(room);
+    // Never half a UTF-8 character.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+  }
+  return out;
 }
 
 std::string FileIni::serialise(const Sections& s) {
   std::string out;
   for (auto& [section, keys] : s) {
-    out += "[" + section + "]\n";
+    out += "[" + clean_name(section) + "]\n";
     for (auto& [k, v] : keys) {
-      // Values are one line: a line break would start a new key.
-      std::string clean;
-      for (char ch : v)
-        if (ch != '\n' && ch != '\r') clean += ch;
-      out += k + "=" + clean + "\n";
+      std::string key = clean_name(k);
+      if (key.empty()) continue;
+      std::string clean = cleanValue(key, v);
+      out += key + "=";
+      out += needs_quotes(clean) ? "\"" + clean + "\"" : clean;
+      out += "\n";
     }
     out += "\n";
   }
@@ -130,15 +271,24 @@ void FileIni::open(const std::string& file) {
   open_ = file;
   data_.clear();
   dirty_ = false;
-  std::ifstream in(dir_ + "/" + file, std::ios::binary);
-  if (!in) return;
-  std::string text;
-  char buf[8192];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, size_t(in.gcount()));
-    if (text.size() > kMaxFile) return;
+  damaged_ = false;
+  int fd = ::open((dir_ + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // Absent is the normal first start; anything else is a file we must not replace blindly.
+    damaged_ = errno != ENOENT;
+    return;
   }
-  if (!parse(text, data_)) data_.clear();
+  LineReader r(data_);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) damaged_ = true;
+    if (n <= 0) break;
+    r.feed(std::string_view(buf, size_t(n)));
+  }
+  ::close(fd);
+  if (!r.finish()) damaged_ = true;
 }
 
 double FileIni::readReal(const std::string& s, const std::string& k, double def) {
@@ -150,7 +300,8 @@ double FileIni::readReal(const std::string& s, const std::string& k, double def)
   return parse_number(ki->second, v) ? v : 0;
 }
 
-std::string FileIni::readString(const std::string& s, const std::string& k, const std::string& def) {
+std::string FileIni::readString(const std::string& s, const std::string& k,
+                                const std::string& def) {
   auto si = data_.find(s);
   if (si == data_.end()) return def;
   auto ki = si->second.find(k);
@@ -163,7 +314,7 @@ void FileIni::writeReal(const std::string& s, const std::string& k, double v) {
 }
 
 void FileIni::writeString(const std::string& s, const std::string& k, const std::string& v) {
-  data_[s][k] = v;
+  data_[s][k] = cleanValue(k, v);
   dirty_ = true;
 }
 
@@ -171,13 +322,47 @@ bool FileIni::close() {
   bool ok = true;
   if (dirty_ && !open_.empty()) {
     std::string err;
-    ok = writeAtomically(dir_ + "/" + open_, serialise(data_), err);
+    ok =
+        (!damaged_ || keepAside(err)) && writeAtomically(dir_ + "/" + open_, serialise(data_), err);
     if (!ok) error_ = err;
   }
   open_.clear();
   data_.clear();
   dirty_ = false;
   return ok;
+}
+
+// The damaged file keeps its bytes under a second name: a hard link costs no space, so it
+// works on a full disk too; a copy where links are not allowed.
+bool FileIni::keepAside(std::string& err) {
+  std::string path = dir_ + "/" + open_;
+  if (::access(path.c_str(), F_OK) != 0) return true;  // nothing left to keep
+  std::string base = path + ".bad-" + day_text();
+  for (int n = 1; n < 1000; ++n) {
+    std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    bool kept = ::link(path.c_str(), aside.c_str()) == 0;
+    if (!kept && errno == EEXIST) continue;
+    std::string bytes;
+    if (!kept && ::access(aside.c_str(), F_OK) != 0 && read_all(path, bytes))
+      kept = writeAtomically(aside, bytes, err);
+    if (!kept) {
+      if (err.empty()) err = "cannot keep the damaged " + path + " aside: " + std::strerror(errno);
+      return false;
+    }
+    if (!notice_.empty()) notice_ += "#";
+    notice_ += open_ + " was damaged; what could be read was kept.#The old file is " +
+               base_name(aside) + ".";
+    damaged_ = false;
+    return true;
+  }
+  err = "cannot keep the damaged " + path + " aside: too many copies";
+  return false;
+}
+
+std::string FileIni::takeNotice() {
+  std::string n;
+  n.swap(notice_);
+  return n;
 }
 
 std::string FileIni::takeError() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/Services.h"
 
@@ -9,8 +10,16 @@ namespace tz {
 // INI files in one data folder. Every close that changed something rewrites the whole file
 // through a temporary file, flushed and renamed over the old one, so a crash or a full disk
 // leaves the old file or the new one, never a torn one.
+//
+// A file is read line by line: a line that cannot be read (a control byte, no "=", an unclosed
+// section, longer than kMaxLine) is skipped and the rest is kept. Before such a file is
+// replaced, its bytes are kept aside as NAME.bad-DATE and a notice is queued for the player.
 class FileIni : public IniStore {
  public:
+  using Sections = std::map<std::string, std::map<std::string, std::string>>;
+  // Longer lines are not ours; values are cut on writing so that every line reads back.
+  static constexpr size_t kMaxLine = 256 * 1024;
+
   explicit FileIni(std::string dir);
   ~FileIni() override;
   void open(const std::string& file) override;
@@ -18,11 +27,15 @@ class FileIni : public IniStore {
   std::string readString(const std::string& section, const std::string& key,
                          const std::string& def) override;
   void writeReal(const std::string& section, const std::string& key, double v) override;
-  void writeString(const std::string& section, const std::string& key, const std::string& v) override;
+  void writeString(const std::string& section, const std::string& key,
+                   const std::string& v) override;
   bool close() override;
 
   // The last failure to store a file, "" when none; cleared by taking it.
   std::string takeError();
+  // What the player should hear about damaged files kept aside, "" when nothing; cleared by
+  // taking it. Lines are separated by "#".
+  std::string takeNotice();
   const std::string& dir() const { return dir_; }
 
   // Creates the folder if needed and proves that a file can be written there.
@@ -30,13 +43,19 @@ class FileIni : public IniStore {
   // $XDG_DATA_HOME/tamzel, else ~/.local/share/tamzel.
   static std::string defaultDir();
 
- private:
-  using Sections = std::map<std::string, std::map<std::string, std::string>>;
-  static bool parse(const std::string& text, Sections& out);
+  // The text form. parse keeps every readable line and returns false when a line was skipped;
+  // serialise writes what parse reads back unchanged.
+  static bool parse(std::string_view text, Sections& out);
   static std::string serialise(const Sections& s);
-  std::string dir_, open_, error_;
+  // A value as it will be stored: control bytes dropped, cut to fit one line.
+  static std::string cleanValue(const std::string& key, const std::string& v);
+
+ private:
+  bool keepAside(std::string& err);
+  std::string dir_, open_, error_, notice_;
   Sections data_;
   bool dirty_ = false;
+  bool damaged_ = false;
 };
 
 }  // namespace tz

@@ -152,7 +152,8 @@ void oBoard_SkipName::onDraw(Canvas& c) {
     c.setHAlign(HAlign::Left);
     draw_text_outline(c, x + 18, sy, right, col::white, col::black, 1);
   };
-  strip_text(y - 100, "No Name", col::red, "No Online Rank");
+  // A lighter red: pure red did not stand out from the navy strip.
+  strip_text(y - 100, "No Name", Color::hex(0xFF4A4A), "No Online Rank");
   strip_text(y + 20, "With Display Name", col::green, "Compete with friends");
 }
 

@@ -1,5 +1,6 @@
 #include "scores/Energy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/World.h"
@@ -22,6 +23,41 @@ void write_energy(World& w) {
   ini.close();
 }
 
+double run_second(World& w) {
+  return std::round(double(w.clock().runTimeMs()) / 1000);
+}
+
+void write_my_sec(World& w) {
+  IniStore& ini = *w.services().ini;
+  ini.open("MyTime.ini");
+  ini.writeReal("Time", "mySec", gs(w).mySavedSec);
+  ini.close();
+}
+
+// The run-time side of the refill: the whole minutes since the last point become points, and
+// the second they were counted to is stored for the next catch-up. True when points came.
+bool grant_run_minutes(World& w, double interval) {
+  GameState& g = gs(w);
+  double now = run_second(w);
+  // A stamp from an earlier run that the boot did not reset: count from now.
+  if (g.mySavedSec > now) g.mySavedSec = now;
+  if (g.energy >= 100) {
+    g.mySavedSec = now;
+    return false;
+  }
+  g.dt = g.mySavedSec + interval - now;
+  if (now - g.mySavedSec < interval) return false;
+  double n = std::floor((now - g.mySavedSec) / interval);
+  g.energy += n;
+  g.mySavedSec = now;
+  IniStore& ini = *w.services().ini;
+  ini.open("MyTime.ini");
+  ini.writeReal("Time", "mySec", g.mySavedSec);
+  ini.writeReal("Energy", "E", n);
+  ini.close();
+  return true;
+}
+
 const std::string& reward_unit(GameState& g) {
   return g.REWARD_ID.empty() ? g.settings.rewardId : g.REWARD_ID;
 }
@@ -31,11 +67,16 @@ const std::string& reward_unit(GameState& g) {
 bool pay_for_deal(World& w) {
   GameState& g = gs(w);
   if (g.energy < g.energyrequired) return false;
+  // At full energy the minute was only kept in memory: it starts now, and the stamp moves here,
+  // so that a catch-up never counts the time spent at full energy.
+  if (g.energy >= 100) g.mySavedSec = run_second(w);
   g.energy -= g.energyrequired;
   IniStore& ini = *w.services().ini;
   ini.open("save.ini");
   ini.writeReal("Energy", "MyEnergy", g.energy);
   ini.close();
+  write_my_sec(w);
+  stamp_time(w);
   return true;
 }
 
@@ -57,6 +98,18 @@ void store_energy_soon(World& w) {
   }
 }
 
+void settle_energy_at_exit(World& w) {
+  // On the boot screen the stored energy may not be read yet: nothing of it is written then.
+  if (w.screenName() != "boot") {
+    GameState& g = gs(w);
+    if (grant_run_minutes(w, 60) || g.energy > 100) {
+      if (g.energy > 100) g.energy = 100;
+      write_energy(w);
+    }
+  }
+  stamp_time(w);
+}
+
 // --- refill ---
 
 void oTimeCont::copyClock() {
@@ -72,7 +125,7 @@ void oTimeCont::copyClock() {
 void oTimeCont::onCreate() {
   GameState& g = gs(world());
   copyClock();
-  currentSec = std::round(double(world().clock().runTimeMs()) / 1000);
+  currentSec = run_second(world());
   if (!g.timeUpdated) catchUp();
   if (g.energy > 100) g.energy = 100;
   setTimer(0, 5);
@@ -95,6 +148,12 @@ void oTimeCont::catchUp() {
   myYear = now.year;
   myMonth = now.month;
   if (g.energy < 100) {
+    // The wall clock counts from the stamp to now; the run time went on meanwhile, so the
+    // run-time refill starts that much later and no minute is counted twice.
+    DateTime stamped{int(year), int(month), int(myDay), int(myHour), int(myMin), int(mySec)};
+    double away = double(std::max<int64_t>(0, world().clock().unixNow() - unix_from_utc(stamped)));
+    double run = run_second(world());
+    g.mySavedSec = std::min(std::min(g.mySavedSec, run) + away, run);
     // The whole date, not just the day of the month: a month away is a day away too.
     if (myDay != now.day || month != now.month || year != now.year) {
       g.energy = 100;
@@ -122,25 +181,8 @@ void oTimeCont::onStep() {
     g.timeUpdated = false;
     setTimer(1, 1);
   }
-  currentSec = std::round(double(w.clock().runTimeMs()) / 1000);
-  // A stamp from an earlier run that the boot did not reset: count from now.
-  if (g.mySavedSec > currentSec) g.mySavedSec = currentSec;
-  if (g.energy < 100) {
-    g.dt = g.mySavedSec + time_int - currentSec;
-    if (currentSec - g.mySavedSec >= time_int) {
-      double n = std::floor((currentSec - g.mySavedSec) / time_int);
-      g.energy += n;
-      g.mySavedSec = currentSec;
-      IniStore& ini = *w.services().ini;
-      ini.open("MyTime.ini");
-      ini.writeReal("Time", "mySec", g.mySavedSec);
-      ini.writeReal("Energy", "E", n);
-      ini.close();
-      setTimer(0, 5);
-    }
-  } else {
-    g.mySavedSec = currentSec;
-  }
+  currentSec = run_second(w);
+  if (grant_run_minutes(w, time_int)) setTimer(0, 5);
   if (g.timeUpdated) copyClock();
   if (g.dt > 60) g.dt = 60;
 }

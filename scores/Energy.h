@@ -12,6 +12,9 @@ bool pay_for_deal(World& w);
 void show_reward_board(World& w);
 // A change to energy made elsewhere: the refill entity caps and stores it next frame.
 void store_energy_soon(World& w);
+// The program is ending (window closed, SIGTERM, the frames ran out): the minutes run since
+// the last point are granted and the clock is stamped, so the next start counts from here.
+void settle_energy_at_exit(World& w);
 
 // The energy refill: catches up with the time the game was closed or in the background,
 // then adds one point per minute of run time up to 100.
@@ -60,6 +63,8 @@ class oBoard_Reward : public Entity {
   void onStep() override;
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
+  // Shown while it stands on the screen (it is drawn only then).
+  bool holdsPointer() const override { return y > 0; }
   void park() { y = parkedY; }
   double parkedY = -320;
   EntityId watch = 0, close = 0;

@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "shell/Persist.h"
 
 namespace tz {
 
@@ -12,12 +13,12 @@ void read_records(World& w) {
   GameState& g = gs(w);
   IniStore& ini = *w.services().ini;
   ini.open("records.ini");
-  g.gamesplayed = ini.readReal("Records", "gplayed", 0);
-  g.gotaway = ini.readReal("Records", "gotaway", 0);
-  g.becametamzel = ini.readReal("Records", "tamziself", 0);
-  g.tholagiven = ini.readReal("Records", "tholagiven", 0);
-  g.tholataken = ini.readReal("Records", "tholataken", 0);
-  g.score = ini.readReal("Records", "scores", 0);
+  g.gamesplayed = read_count(ini, "Records", "gplayed", 0);
+  g.gotaway = read_count(ini, "Records", "gotaway", 0);
+  g.becametamzel = read_count(ini, "Records", "tamziself", 0);
+  g.tholagiven = read_count(ini, "Records", "tholagiven", 0);
+  g.tholataken = read_count(ini, "Records", "tholataken", 0);
+  g.score = read_count(ini, "Records", "scores", 0);
   ini.close();
 }
 
@@ -34,7 +35,7 @@ void records_reset(World& w) {
   ini.close();
   read_records(w);
   ini.open("records.ini");
-  g.todayScore = ini.readReal("Records", "todayScore", 0);
+  g.todayScore = read_count(ini, "Records", "todayScore", 0);
   ini.close();
   if (g.name.empty()) {
     g.skipName = 0;

@@ -7,7 +7,8 @@ PKGS=(build-essential cmake pkg-config
   libboost-dev libboost-system-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hack fonts-dejavu-core fonts-liberation2
-  xvfb xauth imagemagick)
+  xvfb xauth imagemagick
+  curl file dpkg-dev desktop-file-utils appstream)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

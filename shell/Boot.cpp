@@ -1,8 +1,10 @@
 #include "shell/Boot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/GameState.h"
+#include "shell/Persist.h"
 
 namespace tz {
 
@@ -65,16 +67,16 @@ void start_game::onTimer(int n) {
       g.hiTurn.assign(lim, 0);
 
       ini.open("records.ini");
-      g.gamesplayed = ini.readReal("Records", "gplayed", 0);
-      g.gotaway = ini.readReal("Records", "gotaway", 0);
-      g.becametamzel = ini.readReal("Records", "tamziself", 0);
-      g.tholagivenTotal = ini.readReal("Records", "tholagiven", 0);
-      g.tholatakenTotal = ini.readReal("Records", "tholataken", 0);
-      g.score = ini.readReal("Records", "scores", 0);
-      g.todayScore = ini.readReal("Records", "todayScore", 0);
-      g.rateCount = ini.readReal("Records", "rateCount", 0);
-      g.now_pressed = ini.readReal("Records", "nowPressed", 0);
-      g.prevRank = ini.readReal("Records", "prevrank", g.lim);
+      g.gamesplayed = read_count(ini, "Records", "gplayed", 0);
+      g.gotaway = read_count(ini, "Records", "gotaway", 0);
+      g.becametamzel = read_count(ini, "Records", "tamziself", 0);
+      g.tholagivenTotal = read_count(ini, "Records", "tholagiven", 0);
+      g.tholatakenTotal = read_count(ini, "Records", "tholataken", 0);
+      g.score = read_count(ini, "Records", "scores", 0);
+      g.todayScore = read_count(ini, "Records", "todayScore", 0);
+      g.rateCount = read_count(ini, "Records", "rateCount", 0);
+      g.now_pressed = read_count(ini, "Records", "nowPressed", 0);
+      g.prevRank = read_count(ini, "Records", "prevrank", g.lim);
       if (g.todayScore == 0) {
         // The welcome bonus of a new player or a new day.
         g.todayScore = 5;
@@ -124,7 +126,9 @@ void start_game::onTimer(int n) {
       g.mySavedSec = 0;
       ini.open("MyTime.ini");
       ini.writeString("MyTime", "DayString", g.current_dayString);
-      ini.writeReal("Time", "mySec", 1);
+      // The run time goes on over a developer restart: the refill counts from here.
+      ini.writeReal("Time", "mySec",
+                    std::max(1.0, std::round(double(world().clock().runTimeMs()) / 1000)));
       ini.close();
       setTimer(4, 1);
       break;
@@ -136,8 +140,8 @@ void start_game::onTimer(int n) {
       g.name = ini.readString("Name", "Name", "");
       g.pin = ini.readString("Name", "Pin", "");
       g.myName = ini.readString("Name", "MyName", "");
-      g.energy = ini.readReal("Energy", "MyEnergy", 100);
-      g.energyMax = ini.readReal("Energy", "MaxEnergy", 100);
+      g.energy = read_count(ini, "Energy", "MyEnergy", 100);
+      g.energyMax = read_count(ini, "Energy", "MaxEnergy", 100);
       ini.close();
       ini.open("Friends.ini");
       for (int k = 0; k < 6; ++k) {

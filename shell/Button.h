@@ -14,6 +14,7 @@ class Button : public Entity {
   void onLeave() override;
   void onRelease() override;
   void onDraw(Canvas& c) override;
+  bool acceptsPress() const override;
   // What the release does.
   virtual void onClick() {}
 

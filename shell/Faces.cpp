@@ -45,13 +45,13 @@ const std::string& seat_name(const GameState& g, int seat) {
   return seat == 2 ? g.n2 : seat == 3 ? g.n3 : g.n4;
 }
 
-void draw_face(Canvas& c, World& w, double face, double x, double y, double scale) {
+void draw_face(Canvas& c, World& w, double face, double x, double y, double scale, double alpha) {
   SpriteId s = w.sprites().find("sUniqFaces");
   const SpriteInfo* si = w.sprites().info(s);
   if (!si || face < 0) return;
   int n = si->frames;
   int f = int(std::floor(face)) % n;
-  c.drawSprite(s, f, x, y, scale, scale);
+  c.drawSprite(s, f, x, y, scale, scale, 0, col::white, alpha);
 }
 
 void SeatFace::onCreate() {
@@ -62,7 +62,7 @@ void SeatFace::onCreate() {
 }
 
 void SeatFace::onDraw(Canvas& c) {
-  draw_face(c, world(), face, x, y, xscale);
+  draw_face(c, world(), face, x, y, xscale, alpha);
 }
 
 }  // namespace tz

@@ -23,7 +23,8 @@ Value& seat_face_field(GameState& g, int seat);
 const std::string& seat_name(const GameState& g, int seat);
 
 // A face drawn from the face set by its whole part, counted round the set.
-void draw_face(Canvas& c, World& w, double face, double x, double y, double scale = 1);
+void draw_face(Canvas& c, World& w, double face, double x, double y, double scale = 1,
+               double alpha = 1);
 
 // One opponent's face (seats 2 to 4): settles the seat's face field on create and draws it.
 // A name outside the table keeps -1 in the field and shows the seat's default face.

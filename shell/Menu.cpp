@@ -151,6 +151,9 @@ void oBacktoMenu::onKeyRelease(int k) {
 }
 
 void oBacktoMenu::onEndStep() {
+  // The table is wider than a 4:3 window shows: the arrow keeps its distance from the view's
+  // left edge instead of the screen's.
+  x = std::max(xstart, gs(world()).left + xstart);
   const std::string& s = world().screenName();
   if (s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" || s == "rFriendsRoom")
     y = gs(world()).yy + 240;

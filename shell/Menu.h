@@ -58,6 +58,7 @@ class oLetsPlay : public Entity {
   void onStep() override;
   void onRelease() override;
   void onDraw(Canvas& c) override;
+  bool holdsPointer() const override { return true; }
 };
 
 class oContinue : public Button {

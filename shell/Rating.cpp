@@ -29,7 +29,8 @@ void open_store_page(World& w) {
 
 void draw_caption_button(Canvas& c, Button& b, void (*preset)(Canvas&), Color text,
                          double outline) {
-  if (b.sprite >= 0) c.drawSprite(b.sprite, b.press ? 1 : 0, b.x, b.y, b.xscale, b.yscale, 0, b.tint, b.alpha);
+  if (b.sprite >= 0)
+    c.drawSprite(b.sprite, b.press ? 1 : 0, b.x, b.y, b.xscale, b.yscale, 0, b.tint, b.alpha);
   preset(c);
   draw_text_outline(c, b.x, b.y + (b.press ? 2 : 0), b.txt, text, col::black, outline);
 }
@@ -65,9 +66,13 @@ void oRateUs::onCreate() {
   if (g.now_pressed == 1) w.create<oButton_Rate_Done>(x, y + 150)->depth = depth - 1;
 }
 
-void oRateUs::onStep() { y = gs(world()).yy; }
+void oRateUs::onStep() {
+  y = gs(world()).yy;
+}
 
-void oRateUs::onRemove() { gs(world()).pause1 = false; }
+void oRateUs::onRemove() {
+  gs(world()).pause1 = false;
+}
 
 void oRateUs::onDraw(Canvas& c) {
   World& w = world();
@@ -106,6 +111,8 @@ void oButton_RateLater::onCreate() {
   Button::onCreate();
   txt = "Remind me#Later";
   outline = 0.5;
+  // A darker, quieter button for the second choice, where the silver label stays readable.
+  tint = Color::hex(0x808080);
   respectPause = false;
   needArm = false;
 }
@@ -137,7 +144,9 @@ void oRate::onCreate() {
   needArm = false;
 }
 
-void oRate::onClick() { open_store_page(world()); }
+void oRate::onClick() {
+  open_store_page(world());
+}
 
 void oRate::onDraw(Canvas& c) {
   const SpriteInfo* si = world().sprites().info(sprite);

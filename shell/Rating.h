@@ -29,6 +29,7 @@ class oRateUs : public Entity {
   void onStep() override;
   void onDraw(Canvas& c) override;
   void onRemove() override;
+  bool holdsPointer() const override { return true; }
 };
 
 class oButton_RateNow : public Button {

@@ -65,7 +65,7 @@ void Card::onCreate() {
   back_ = world().sprites().find("sCardBack");
   frame = img;
   xx = s.width / 2;
-  yy = s.height / 2 + 1600;
+  yy = s.height / 2 + 1600 - kFanLift;
   drawX = x;
   drawY = y;
 }
@@ -263,10 +263,16 @@ void Card::onHold() {
   GameState& g = gs(w);
   bool mine = (g.your_number == 1 && p == 1) || (g.your_number == 2 && p == 2);
   if (!mine || g.pick != 1 || y <= 530) return;
-  g.on_click = g.yid = id();
+  owner_->choose(id());
   picked = 1;
   for (Card* other : owner_->cards()) other->selected = 0;
   selected = 1;
+}
+
+bool Card::acceptsPress() const {
+  const GameState& g = gs(world());
+  bool mine = (g.your_number == 1 && p == 1) || (g.your_number == 2 && p == 2);
+  return visible && mine && g.pick == 1 && y > 530;
 }
 
 void Card::onLeave() {
@@ -278,7 +284,7 @@ void Card::onLeave() {
 void Card::onRelease() {
   GameState& g = gs(world());
   if (g.your_number == 1 && g.on_click == id() && p == 1 && picked == 1) {
-    owner_->setTimer(10, 1);
+    owner_->checkAfresh();
     g.on_click = 0;
   }
   setTimer(1, 15);

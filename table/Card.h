@@ -64,6 +64,9 @@ enum CardId : uint8_t {
   card_13d,
 };
 inline constexpr int kCards = 52;
+// The fan stands this much higher than on a phone, where its lower edge may run off the screen:
+// in a window the lowest corner of its outer cards stays inside the view.
+inline constexpr double kFanLift = 64;
 
 const char* card_name(CardId c);  // "card_01a" .. "card_13d"
 inline int card_suit(CardId c) {
@@ -95,6 +98,7 @@ class Card : public Entity {
   void onHold() override;
   void onLeave() override;
   void onRelease() override;
+  bool acceptsPress() const override;
 
   // Puts it at its place in its hand (timer 0 does this).
   void layOut();

@@ -9,12 +9,15 @@
 #include "shell/Persist.h"
 #include "table/DealRecord.h"
 #include "table/Seats.h"
+#include "table/Take.h"
 #include "table/controller.h"
 
 namespace tz {
 
 namespace {
 constexpr double kQuitDepth = -1000000;
+// The question stands this much above the table's middle, clear of the turn box below it.
+constexpr double kQuitLift = 40;
 
 void small_button(Button& b, const std::string& label) {
   b.Button::onCreate();
@@ -32,20 +35,23 @@ void draw_small_button(Button& b, Canvas& c) {
 
 void open_quit_question(World& w, const std::string& text) {
   if (w.find<oQuit>()) return;
-  oQuit* q = w.create<oQuit>(w.screen().width / 2, w.screen().height / 2);
+  oQuit* q = w.create<oQuit>(w.screen().width / 2, w.screen().height / 2 - kQuitLift);
   q->text = text;
 }
 
 // --- Skip ---
 
 void oSkip::onCreate() {
-  x = 1210;
-  y = 260;
+  place_under_right_seat(*this);
   depth = -1000050;
   small_button(*this, "Skip");
   // Slim like the take offer at the same spot, clear of the right seat's name.
   xscale = 0.55;
   yscale = 0.6;
+}
+
+void oSkip::onStep() {
+  place_under_right_seat(*this);
 }
 
 void oSkip::onClick() {
@@ -64,8 +70,9 @@ void oQuit::onCreate() {
   depth = kQuitDepth;
   sprite = -1;
   gs(w).pause = true;
-  w.create<o_Yes3>(W / 2 + 60, H / 2 + 100)->depth = depth - 1;
-  w.create<o_No>(W / 2 - 60, H / 2 + 100)->depth = depth - 1;
+  w.create<o_Yes3>(W / 2 + 60, H / 2 + 100 - kQuitLift)->depth = depth - 1;
+  w.create<o_No>(W / 2 - 60, H / 2 + 100 - kQuitLift)->depth = depth - 1;
+  w.create<oQuitClose>(W / 2 + 150 - 30, H / 2 - 150 - kQuitLift + 30)->depth = depth - 1;
   text = "Do you want to#SKIP?";
 }
 
@@ -74,13 +81,16 @@ void oQuit::onRemove() {
   gs(w).pause = false;
   for (auto* b : w.all<o_Yes3>()) b->remove();
   for (auto* b : w.all<o_No>()) b->remove();
+  for (auto* b : w.all<oQuitClose>()) b->remove();
 }
 
 void oQuit::onDraw(Canvas& c) {
   World& w = world();
   const double W = w.screen().width, H = w.screen().height;
-  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 150, H / 2 - 150,
-                        300, 300);
+  // A light veil: the deal goes on behind the question and the cards stay playable.
+  draw_veil(c, w, 0.35);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 150,
+                        H / 2 - 150 - kQuitLift, 300, 300);
   DRAW_22(c);
   c.drawText(x, y - 50, text, 40, 300);
 }
@@ -114,8 +124,7 @@ void o_Yes3::onClick() {
     g.otherPlaying.clear();
   } else {
     g.tamzel = loser + "#is#TAMZEL";
-    auto it = std::find(g.otherPlaying.begin(), g.otherPlaying.end(), g.n1);
-    if (it != g.otherPlaying.end()) g.otherPlaying.erase(it);
+    drop_one(g.otherPlaying, g.n1);
     for (int s = 4; s >= 2; --s)
       if (player_name(g, s) == loser) seat = s;
   }
@@ -141,6 +150,15 @@ void o_No::onCreate() {
 }
 
 void o_No::onClick() {
+  for (auto* q : world().all<oQuit>()) q->remove();
+}
+
+void oQuitClose::onCreate() {
+  close_cross(*this);
+}
+
+// The cross answers No.
+void oQuitClose::onClick() {
   for (auto* q : world().all<oQuit>()) q->remove();
 }
 

@@ -13,6 +13,7 @@ class oSkip : public Button {
  public:
   TZ_ENTITY(oSkip)
   void onCreate() override;
+  void onStep() override;
   void onClick() override;
   void onDraw(Canvas& c) override;
 };
@@ -41,6 +42,14 @@ class o_No : public Button {
   void onCreate() override;
   void onClick() override;
   void onDraw(Canvas& c) override;
+};
+
+// The close cross of the question: the same as No.
+class oQuitClose : public Button {
+ public:
+  TZ_ENTITY(oQuitClose)
+  void onCreate() override;
+  void onClick() override;
 };
 
 // The result banner of rResult: stores the records, offers Continue after 45 frames.

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "art/Art.h"
 #include "engine/World.h"
 #include "profile/Photo.h"
 #include "profile/Profile.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "table/Seats.h"
 
 namespace tz {
 
 namespace {
 constexpr double kPlayersDepth = -1000000;
+constexpr double kOutAlpha = 0.4;
 
 // A lap round the plate: it starts 60 left of and 60 above the plate's centre, the ring's home.
 const Path& ring_path() {
@@ -43,16 +46,37 @@ std::string seat1_label(const GameState& g) {
   return me.empty() ? "YOU" : me;
 }
 
-void oDrawPlayers::onCreate() {
+// The right end of the widest fan, where the outer card's corner reaches.
+constexpr double kFanRight = kTableW / 2 + 476;
+
+void oDrawPlayers::homes() {
   World& w = world();
   GameState& g = gs(w);
   const double W = w.screen().width;
-  depth = kPlayersDepth;
-  sprite = w.sprites().find("sPlate");
+  viewL = g.left, viewR = g.right, viewT = g.top, viewB = g.bottom;
   px[1] = std::min(g.right - 75, W / 2 + 530), py[1] = g.bottom - 90;
+  // The plate must not lie on the fan's last card: in a wide view it moves right of it, in a
+  // narrow one up, level with seat 2's plate on the other side.
+  if (px[1] - 75 < kFanRight) {
+    if (g.right - 75 - 75 >= kFanRight)
+      px[1] = kFanRight + 75;
+    else
+      px[1] = g.right - 75, py[1] = g.bottom - 250;
+  }
   px[2] = std::max(g.left + 75, W / 2 - 530), py[2] = g.bottom - 250;
   px[3] = W / 2 - 200, py[3] = g.top + 65;
   px[4] = std::min(g.right - 75, W / 2 + 530), py[4] = g.top + 220;
+  // The rings keep to the places: a resized window makes them anew round the new ones.
+  for (auto* r : w.all<oTurnRing>()) r->remove();
+  for (int place = 1; place <= 4; ++place)
+    w.create<oTurnRing>(px[place] - 60, py[place] - 60)->depth = depth + 1;
+}
+
+void oDrawPlayers::onCreate() {
+  World& w = world();
+  depth = kPlayersDepth;
+  sprite = w.sprites().find("sPlate");
+  homes();
   for (int s = 1; s <= 4; ++s) sx[s] = px[s], sy[s] = py[s];
 
   Entity* faces[5] = {
@@ -62,8 +86,6 @@ void oDrawPlayers::onCreate() {
     faces[s]->depth = depth - 1;
     face[s] = faces[s]->id();
   }
-  for (int place = 1; place <= 4; ++place)
-    w.create<oTurnRing>(px[place] - 60, py[place] - 60)->depth = depth - 2;
   follow();
 }
 
@@ -80,19 +102,36 @@ void oDrawPlayers::follow() {
 
 // A shared deal may tell the seat late, so the places follow it every frame.
 void oDrawPlayers::onStep() {
+  GameState& g = gs(world());
+  if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
   follow();
+  // A seat that got away fades, face and all.
+  for (int s = 1; s <= 4; ++s)
+    if (Entity* f = world().byId(face[s])) f->alpha = seat_in_play(world(), s) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {
   GameState& g = gs(world());
   const std::string me = seat1_label(g);
   const std::string* names[5] = {nullptr, &me, &g.n2, &g.n3, &g.n4};
-  for (int s = 1; s <= 4; ++s)
+  World& w = world();
+  for (int s = 1; s <= 4; ++s) {
+    bool in = seat_in_play(w, s);
     c.drawSprite(sprite, g.turnPlayer == s ? 1 : 0, sx[s], sy[s], xscale, yscale, 0, col::white,
-                 0.9);
+                 in ? 0.9 : kOutAlpha);
+  }
+  // The names sit on dark plates, in front of the turn rings that circle the seats.
+  SpriteId plate = w.sprites().find("spName");
   DRAW_18(c);
-  for (int s = 1; s <= 4; ++s)
+  for (int s = 1; s <= 4; ++s) {
+    double tw = c.textWidth(*names[s]) + 24;
+    draw_sprite_stretched(c, w.sprites(), plate, 0, sx[s] - tw / 2, sy[s] + 75 - 14, tw, 28);
     draw_text_outline(c, sx[s], sy[s] + 75, *names[s], col::cyan, col::black, 0.5);
+  }
+  // A seat that got away says so across its plate.
+  DRAW_20(c);
+  for (int s = 1; s <= 4; ++s)
+    if (!seat_in_play(w, s)) draw_text_outline(c, sx[s], sy[s], "OUT", col::white, col::black, 2);
 }
 
 void oTurnRing::onCreate() {

@@ -21,11 +21,14 @@ class oDrawPlayers : public Entity {
   void onCreate() override;
   void onStep() override;
   void onDraw(Canvas& c) override;
-  double px[5] = {}, py[5] = {};  // home places 1..4
+  double px[5] = {}, py[5] = {};  // home places 1..4, for the view they were worked out for
   double sx[5] = {}, sy[5] = {};  // where seats 1..4 are drawn now
   EntityId face[5] = {};          // the faces of seats 1..4
 
+  double viewL = 0, viewR = 0, viewT = 0, viewB = 0;
+
  private:
+  void homes();
   void follow();
 };
 

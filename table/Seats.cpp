@@ -1,5 +1,8 @@
 #include "table/Seats.h"
 
+#include <algorithm>
+
+#include "shell/GameState.h"
 #include "table/controller.h"
 
 namespace tz {
@@ -80,6 +83,11 @@ EntityId& played_at(GameState& g, int place) {
     default:
       return g.obj_4;
   }
+}
+
+void place_under_right_seat(Entity& e) {
+  e.x = std::min(1210.0, gs(e.world()).right - 75);
+  e.y = 345;
 }
 
 }  // namespace tz

@@ -13,6 +13,8 @@ namespace tz {
 
 namespace {
 constexpr double kDialogDepth = -1000100;
+// The dialog stands this much above the table's middle, clear of the turn box below it.
+constexpr double kDialogLift = 40;
 
 Entity* make_take_face(World& w, int seat, double x, double y) {
   switch (seat) {
@@ -34,10 +36,8 @@ int take_target(World& w, bool right) {
 // --- the offer ---
 
 void o_Take::onCreate() {
-  x = 1210;
-  y = 260;
-  // A slim strip: it stands over the lower edge of the right seat's plate and must leave the
-  // seat's name readable.
+  place_under_right_seat(*this);
+  // A slim strip under the right seat's name: over the plate it hid the face.
   sprite = world().sprites().find("sButton");
   xscale = 0.55;
   yscale = 0.6;
@@ -45,6 +45,7 @@ void o_Take::onCreate() {
 }
 
 void o_Take::onStep() {
+  place_under_right_seat(*this);
   if (gs(world()).max_turns < 3 && seat_in_play(world(), 1)) remove();
 }
 
@@ -60,9 +61,10 @@ void o_Take::onRelease() {
   World& w = world();
   GameState& g = gs(w);
   if (g.pause1) return;
+  int before = int(g.pick);
   g.pick = 3;
   press = 0;
-  w.create<o_takeCards>(w.screen().width / 2 - 150, w.screen().height / 2 - 150);
+  w.create<o_takeCards>(w.screen().width / 2 - 150, w.screen().height / 2 - 150, before);
 }
 
 // The tap that opened the dialog ends the offer too: the release over it comes first.
@@ -83,14 +85,15 @@ void o_takeCards::onCreate() {
   const double W = w.screen().width, H = w.screen().height;
   gs(w).pick = 3;
   depth = kDialogDepth;
-  w.create<o_Yes2>(W / 2 + 80, H / 2 + 20);
-  w.create<o_Yes>(W / 2 - 80, H / 2 + 20);
-  w.create<o_exitTake>(W / 2 + 180, H / 2 - 150)->depth = depth - 3;
+  w.create<o_Yes2>(W / 2 + 80, H / 2 + 20 - kDialogLift);
+  w.create<o_Yes>(W / 2 - 80, H / 2 + 20 - kDialogLift);
+  // The close cross sits inside the board's corner, where it was half off the board.
+  w.create<o_exitTake>(W / 2 + 180 - 30, H / 2 - 150 - kDialogLift + 30)->depth = depth - 3;
 }
 
 void o_takeCards::onRemove() {
   World& w = world();
-  gs(w).pick = 1;
+  gs(w).pick = pickAfter;
   for (auto* e : w.all<o_Yes>()) e->remove();
   for (auto* e : w.all<o_Yes2>()) e->remove();
   for (auto* e : w.all<o_exitTake>()) e->remove();
@@ -102,12 +105,13 @@ void o_takeCards::onRemove() {
 void o_takeCards::onDraw(Canvas& c) {
   World& w = world();
   const double W = w.screen().width, H = w.screen().height;
-  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 180, H / 2 - 150,
-                        360, 300);
+  draw_veil(c, w);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, W / 2 - 180,
+                        H / 2 - 150 - kDialogLift, 360, 300);
   if (gs(w).max_turns > 1) {
     DRAW_20(c);
     c.setColor(col::yellow);
-    c.drawText(W / 2, H / 2 - 100, "Select player to take#cards from", 30, 300);
+    c.drawText(W / 2, H / 2 - 100 - kDialogLift, "Select player to take#cards from", 30, 300);
   }
 }
 
@@ -138,8 +142,7 @@ void TakeChoice::onRelease() {
   o_takeCards* dialog = world().find<o_takeCards>();
   if (!dialog || dialog->taking) return;
   dialog->taking = true;
-  // Ten frames after the release; a timer set during input already counts in this frame.
-  setTimer(1, 11);
+  setTimer(1, 10);
 }
 
 void TakeChoice::onTimer(int n) {
@@ -171,9 +174,7 @@ void TakeChoice::finish() {
   GameState& g = gs(w);
   controller* table = w.find<controller>();
   remove_marker(w, target);
-  // One name goes, even where two players share it.
-  auto it = std::find(g.otherPlaying.begin(), g.otherPlaying.end(), player_name(g, target));
-  if (it != g.otherPlaying.end()) g.otherPlaying.erase(it);
+  drop_one(g.otherPlaying, player_name(g, target));
   table->sortHand(1, true);
   g.pick = 0;
   table->requestLayout();
@@ -198,11 +199,15 @@ void TakeChoice::onDraw(Canvas& c) {
 
 // --- the close control ---
 
+void close_cross(Button& b) {
+  b.spriteName = "sClose";
+  b.Button::onCreate();
+  b.xscale = b.yscale = 0.5;
+  b.needArm = false;
+}
+
 void o_exitTake::onCreate() {
-  spriteName = "sClose";
-  Button::onCreate();
-  xscale = yscale = 0.5;
-  needArm = false;
+  close_cross(*this);
 }
 
 void o_exitTake::onClick() {

@@ -29,11 +29,15 @@ class o_Take : public Entity {
 class o_takeCards : public Entity {
  public:
   TZ_ENTITY(o_takeCards)
+  explicit o_takeCards(int pickAfter = 1) : pickAfter(pickAfter) {}
   void onCreate() override;
   void onRemove() override;
   void onDraw(Canvas& c) override;
   // Set once a choice is released: the transfer runs to its end.
   bool taking = false;
+  // The card input it gives back on closing: what it was when the dialog opened, or open once
+  // the local player's turn has begun meanwhile.
+  int pickAfter;
 };
 
 // A choice of the dialog. Timer 1 moves one card a frame, timer 2 closes the seat.
@@ -83,6 +87,9 @@ class oCharacterTake4 : public SeatFace {
   TZ_ENTITY(oCharacterTake4)
   oCharacterTake4() : SeatFace(4) {}
 };
+
+// The small close cross in a dialog's corner.
+void close_cross(Button& b);
 
 // Closes the take dialog without a take.
 class o_exitTake : public Button {

@@ -26,6 +26,11 @@ const std::string& player_name(const GameState& g, int seat) {
   }
 }
 
+void drop_one(std::vector<std::string>& names, const std::string& name) {
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it != names.end()) names.erase(it);
+}
+
 // --- the deal ---
 
 void controller::onCreate() {
@@ -568,7 +573,7 @@ void controller::openRound() {
     if (!inPlay(s) || !hand_of(g, s).empty()) continue;
     markers_[size_t(s)]->remove();
     away(s);
-    if (inPlay(1)) std::erase(g.otherPlaying, player_name(g, s));
+    if (inPlay(1)) drop_one(g.otherPlaying, player_name(g, s));
   }
   if (inPlay(kWaste) && g.pile_f.empty()) markers_[kWaste]->remove();
 
@@ -615,9 +620,34 @@ void controller::localTurn() {
     refreshTurnbox();
     if (!world().find<yourturn>()) world().create<yourturn>(0, 0);
   }
-  // A take dialog opened before the turn began keeps the cards closed until it is done.
-  g.pick = world().find<o_takeCards>() ? 3 : 1;
+  // A refused card starts the turn over, and its scan with it.
+  g.i = 0;
+  k = 0;
+  // A take dialog opened before the turn began keeps the cards closed until it is done, and
+  // then gives them back open.
+  if (o_takeCards* dialog = world().find<o_takeCards>()) {
+    g.pick = 3;
+    dialog->pickAfter = 1;
+  } else {
+    g.pick = 1;
+  }
   g.your_turn = 1;
+}
+
+void controller::choose(EntityId card) {
+  GameState& g = gs(world());
+  if (g.yid != card) {
+    setTimer(10, -1);
+    setTimer(11, -1);
+  }
+  g.on_click = g.yid = card;
+}
+
+void controller::checkAfresh() {
+  gs(world()).i = 0;
+  k = 0;
+  setTimer(11, -1);
+  setTimer(10, 1);
 }
 
 void controller::onGlobalRelease() {

@@ -67,6 +67,10 @@ class controller : public Entity {
   void afterPlay(int s);
   void computerTurn(int n);
   void localTurn();
+  // Pressing another card drops the check of the last choice; the released card is checked
+  // from the start of the hand, whatever an earlier scan had reached.
+  void choose(EntityId card);
+  void checkAfresh();
   void checkChosen();
   void playChosenOffSuit();
   void closeRound();
@@ -89,5 +93,7 @@ class controller : public Entity {
 
 // Names of seat N's player (n1 .. n4).
 const std::string& player_name(const GameState& g, int seat);
+// Takes one copy of a name from a list of names: two players may share a name.
+void drop_one(std::vector<std::string>& names, const std::string& name);
 
 }  // namespace tz

@@ -254,7 +254,7 @@ bool SdlApp::readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int&
 }
 
 bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
-                            std::vector<uint32_t>& px, std::string& error) {
+                            std::vector<uint32_t>& px, std::string& error, bool opaque) {
   Impl& m = *impl_;
   SDL_Texture* t = SDL_CreateTexture(m.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!t) {
@@ -265,7 +265,8 @@ bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& dr
   m.canvas->flush();
   SDL_Texture* old = SDL_GetRenderTarget(m.ren);
   SDL_SetRenderTarget(m.ren, t);
-  SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(m.ren, 0, 0, 0, opaque ? 255 : 0);
   SDL_RenderClear(m.ren);
   ViewMap saved = m.canvas->map();
   m.canvas->setMap(ViewMap::scaled(1));
@@ -280,14 +281,24 @@ bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& dr
     error = std::string("cannot read the picture: ") + SDL_GetError();
     return false;
   }
-  for (auto& p : px) p |= 0xFF000000u;
+  if (opaque)
+    for (auto& p : px) p |= 0xFF000000u;
   return true;
 }
 
 bool SdlApp::renderToPng(int w, int h, const std::function<void(Canvas&)>& draw,
-                         const std::string& path, std::string& error) {
+                         const std::string& path, std::string& error, bool opaque) {
   std::vector<uint32_t> px;
-  return renderToPixels(w, h, draw, px, error) && save_png(px, w, h, path, error);
+  return renderToPixels(w, h, draw, px, error, opaque) && save_png(px, w, h, path, error);
+}
+
+void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
+  if (!impl_->win || argb.size() != size_t(w) * size_t(h)) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb.data()), w, h, 32,
+                                                      w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(impl_->win, s);
+  SDL_FreeSurface(s);
 }
 
 }  // namespace tz

@@ -54,10 +54,13 @@ class SdlApp {
   // One painted sprite frame as ARGB pixels (at the detail it was painted at).
   bool readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int& w, int& h);
   // Draws into an offscreen picture of w x h pixels, one unit a pixel: its ARGB pixels, or a PNG.
+  // Opaque pictures start black; others start transparent and keep what was drawn's alpha.
   bool renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
-                      std::vector<uint32_t>& argb, std::string& error);
+                      std::vector<uint32_t>& argb, std::string& error, bool opaque = true);
   bool renderToPng(int w, int h, const std::function<void(Canvas&)>& draw,
-                   const std::string& path, std::string& error);
+                   const std::string& path, std::string& error, bool opaque = true);
+  // The window's icon, from ARGB pixels.
+  void setWindowIcon(const std::vector<uint32_t>& argb, int w, int h);
 
  private:
   struct Impl;

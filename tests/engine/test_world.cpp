@@ -96,6 +96,58 @@ TEST_F(WorldTest, TimersFireInOrderAndChainedTimersWaitAFrame) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"after:t0", "after:t2", "before:t1", "after:t1"}));
 }
 
+// Sets its timer 0 to 5 frames from the one handler named, and notes the frame it fired in.
+struct Setter : Entity {
+  TZ_ENTITY(Setter)
+  explicit Setter(std::string from) : from(std::move(from)) { maskW = maskH = 10; }
+  void set(const char* handler) {
+    if (from == handler && setAt == 0) {
+      setAt = world().frameNo();
+      setTimer(0, 5);
+    }
+  }
+  void onPress() override { set("press"); }
+  void onHold() override { set("hold"); }
+  void onRelease() override { set("release"); }
+  void onGlobalRelease() override { set("release anywhere"); }
+  void onRightPress() override { set("right press"); }
+  void onKeyPress(int) override { set("key press"); }
+  void onKeyRelease(int) override { set("key release"); }
+  void onStep() override { set("per frame"); }
+  void onEndStep() override { set("end of frame"); }
+  void onHttp(const HttpEvent&) override { set("answer"); }
+  void onTimer(int n) override {
+    if (n == 1) set("timer");
+    if (n == 0) firedAt = world().frameNo();
+  }
+  std::string from;
+  uint64_t setAt = 0, firedAt = 0;
+};
+
+// Input comes before the timers in a frame; a timer set there still waits its full count.
+TEST_F(WorldTest, ATimerWaitsItsFramesWhicheverHandlerSetIt) {
+  const char* handlers[] = {"press",        "hold",      "release",     "release anywhere",
+                            "right press",  "key press", "key release", "per frame",
+                            "end of frame", "timer",     "answer"};
+  for (const char* h : handlers) {
+    SCOPED_TRACE(h);
+    auto* e = w->create<Setter>(100, 100, h);
+    e->setTimer(1, 1);
+    w->pushInput({InputType::Press, 100, 100});
+    w->pushInput({InputType::RightPress, 100, 100});
+    w->pushInput({InputType::KeyDown, 0, 0, 'A'});
+    http.answer(1, "x");
+    frames(1);
+    w->pushInput({InputType::Release, 100, 100});
+    w->pushInput({InputType::KeyUp, 0, 0, 'A'});
+    frames(8);
+    ASSERT_NE(e->setAt, 0u);
+    EXPECT_EQ(e->firedAt - e->setAt, 5u);
+    e->remove();
+    frames(1);
+  }
+}
+
 TEST_F(WorldTest, RemovalDuringIterationIsSafeAndCreationRunsAtOnce) {
   auto* a = w->create<Probe>(0, 0, &log, "a");
   auto* b = w->create<Probe>(0, 0, &log, "b");
@@ -148,6 +200,41 @@ TEST_F(WorldTest, DrawingGoesFromHighDepthToLowAndPressesFromLowToHigh) {
   w->pushInput({InputType::Move, 300, 300});
   frames(1);
   EXPECT_EQ(log.lines.size(), 3u);  // all three left
+}
+
+// A modal board, shown or put away; it covers a small corner only, yet holds the whole pointer.
+struct Board : Entity {
+  TZ_ENTITY(Board)
+  bool holdsPointer() const override { return shown; }
+  bool shown = true;
+};
+
+TEST_F(WorldTest, AShownModalBoardHoldsThePointerFromEverythingBehindIt) {
+  auto* board = w->create<Board>(0, 0);
+  board->depth = -100;
+  board->maskW = board->maskH = 10;
+  auto* behind = w->create<Probe>(100, 100, &log, "behind");
+  auto* button = w->create<Probe>(100, 100, &log, "button");
+  behind->depth = 0;
+  button->depth = -101;  // on the board
+  for (auto* p : {behind, button}) p->maskW = p->maskH = 50;
+  struct Case {
+    bool shown;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {true, {"button:press", "button:release"}},
+      {false, {"button:press", "behind:press", "button:release", "behind:release"}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.shown);
+    log.lines.clear();
+    board->shown = tc.shown;
+    w->pushInput({InputType::Press, 100, 100});
+    frames(1);
+    w->pushInput({InputType::Release, 100, 100});
+    frames(1);
+    EXPECT_EQ(log.lines, tc.heard);
+  }
 }
 
 TEST_F(WorldTest, RotatedEntityIsHitInItsOwnFrame) {

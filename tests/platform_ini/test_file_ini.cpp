@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "platform/FileIni.h"
 
@@ -65,31 +66,166 @@ TEST(FileIni, KeysAreCaseSensitiveAndNumbersRoundTripExactly) {
   again.close();
 }
 
-TEST(FileIni, GarbageReadsAsDefaultsAndIsKeptUntilTheNextWrite) {
-  std::string huge(300000, 'x');
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"binary", std::string("\x00\x01\xff\xfe[Records]\ngplayed=9\n", 24)},
-      {"huge line", "[Records]\ngplayed=" + huge + "\n"},
-      {"no sections", "gplayed=4\n=\n[[[\n"},
-      {"oversized", std::string(3 << 20, 'A')},
-      {"not a number", "[Records]\ngplayed=lots\n"},
+std::vector<fs::path> kept_aside(const TempDir& d, const std::string& name) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(d.path))
+    if (e.path().filename().string().rfind(name + ".bad-", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
+// Every readable key of a damaged file survives reading and the next write; the file itself is
+// kept aside, byte for byte, before it is replaced, and the player hears of it once.
+TEST(FileIni, EveryReadableLineSurvivesAndADamagedFileIsKeptAside) {
+  const std::string good = "[Records]\ngplayed=9\ntholagiven=4\nscores=12345\n";
+  const std::string more = "[Energy]\nMyEnergy=40\n";
+  using Keys = std::vector<std::tuple<std::string, std::string, std::string>>;
+  const Keys all = {{"Records", "gplayed", "9"},
+                    {"Records", "tholagiven", "4"},
+                    {"Records", "scores", "12345"},
+                    {"Energy", "MyEnergy", "40"}};
+  const Keys records(all.begin(), all.begin() + 3);
+  struct Case {
+    const char* what;
+    std::string text;
+    Keys survive;
+    bool damaged;
   };
-  for (auto& [what, text] : cases) {
+  const std::vector<Case> cases = {
+      {"trailing NUL", good + more + std::string(1, '\0'), all, true},
+      {"form feed line", "[Records]\ngplayed=9\n\f\ntholagiven=4\nscores=12345\n" + more, all,
+       true},
+      {"form feed in a key", good + "todayScore=1\f2\n" + more, all, true},
+      {"one bad line",
+       "[Records]\ngplayed=9\nnot a key at all\ntholagiven=4\nscores=12345\n" + more, all, true},
+      {"CRLF and a BOM",
+       "\xEF\xBB\xBF[Records]\r\ngplayed=9\r\ntholagiven=4\r\nscores=12345\r\n" + more, all, false},
+      {"1.1 MB comment", good + ";" + std::string(1100000, 'c') + "\n" + more, all, false},
+      {"1.1 MB value", good + "pad=" + std::string(1100000, 'p') + "\n" + more, all, true},
+      {"50 MB file", good + std::string(50 << 20, 'x') + "\n" + more, all, true},
+      {"unclosed section", good + "[Friends\nF00=lost\n" + more, all, true},
+      {"unclosed section at the end", good + more + "[Records", all, true},
+      {"over-long section", good + "[" + std::string(300000, 's') + "]\nF00=lost\n" + more, all,
+       true},
+      {"binary head", std::string("\x00\x01\xff\xfe\n", 5) + good, records, true},
+      {"not a number", good + "rateCount=lots\n" + more, all, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir d;
-    d.put("records.ini", text);
+    d.put("records.ini", c.text);
     FileIni ini(d.path.string());
     ini.open("records.ini");
-    EXPECT_EQ(ini.readReal("Records", "gplayed", 0), 0) << what;
-    EXPECT_EQ(ini.readReal("Records", "prevrank", 200), 200) << what;
+    for (auto& [s, k, v] : c.survive) EXPECT_EQ(ini.readString(s, k, "absent"), v) << k;
+    EXPECT_EQ(ini.readString("Friends", "F00", "absent"), "absent");
     ini.close();
-    EXPECT_EQ(d.get("records.ini"), text) << what << ": a read must not rewrite the file";
+    EXPECT_TRUE(d.get("records.ini") == c.text) << "a read must not rewrite the file";
+    EXPECT_TRUE(kept_aside(d, "records.ini").empty());
 
     ini.open("records.ini");
-    ini.writeReal("Records", "gplayed", 1);
-    ASSERT_TRUE(ini.close());
+    ini.writeReal("Records", "todayScore", 5);
+    ASSERT_TRUE(ini.close()) << ini.takeError();
+    auto aside = kept_aside(d, "records.ini");
+    std::string notice = ini.takeNotice();
+    if (c.damaged) {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_TRUE(d.get(aside[0].filename().string()) == c.text) << "the old bytes are kept whole";
+      EXPECT_NE(notice.find(aside[0].filename().string()), std::string::npos) << notice;
+    } else {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_EQ(notice, "");
+    }
+
+    // The rewritten file is clean: another write neither keeps a copy nor tells again.
     ini.open("records.ini");
-    EXPECT_EQ(ini.readReal("Records", "gplayed", 0), 1) << what;
+    for (auto& [s, k, v] : c.survive) EXPECT_EQ(ini.readString(s, k, "absent"), v) << k;
+    EXPECT_EQ(ini.readReal("Records", "todayScore", 0), 5);
+    ini.writeReal("Records", "todayScore", 6);
+    ASSERT_TRUE(ini.close());
+    EXPECT_EQ(kept_aside(d, "records.ini").size(), aside.size());
+    EXPECT_EQ(ini.takeNotice(), "");
+  }
+}
+
+TEST(FileIni, AFileThatCannotBeReadIsNotReplacedBlindly) {
+  TempDir d;
+  fs::create_directory(d.file("save.ini"));  // exists, but no file we can read
+  FileIni ini(d.path.string());
+  ini.open("save.ini");
+  EXPECT_EQ(ini.readString("Name", "Name", "absent"), "absent");
+  ini.writeString("Name", "Name", "ABCD");
+  EXPECT_FALSE(ini.close());
+  EXPECT_NE(ini.takeError(), "");
+  EXPECT_TRUE(fs::is_directory(d.file("save.ini")));
+}
+
+// Whatever the game writes reads back as written, after the writer's cleaning.
+TEST(FileIni, EveryValueWrittenReadsBackTheSame) {
+  std::string controls;
+  for (int ch = 0; ch < 32; ++ch) controls += char(ch);
+  controls += "\x7f";
+  std::string longest(FileIni::kMaxLine * 2, 'v');
+  longest.replace(FileIni::kMaxLine - 12, 2, "\xC3\xA9");  // an é where the cut falls
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A" + controls + "B", "A\tB"},
+      {"  two spaces each side  ", "  two spaces each side  "},
+      {"\tTAB", "\tTAB"},
+      {" ", " "},
+      {"\"quoted\"", "\"quoted\""},
+      {"\"", "\""},
+      {"a=b;c#d[e]", "a=b;c#d[e]"},
+      {"\xC3\x89l\xC3\xA8ve", "\xC3\x89l\xC3\xA8ve"},
+      {"line\r\n[Energy]\nMyEnergy=9999", "line[Energy]MyEnergy=9999"},
+      {"", ""},
+  };
+  TempDir d;
+  FileIni ini(d.path.string());
+  for (auto& [written, expect] : cases) {
+    ini.open("newver.ini");
+    ini.writeString("Data", "vertest", written);
+    EXPECT_EQ(ini.readString("Data", "vertest", "absent"), expect) << "before the close";
+    ASSERT_TRUE(ini.close());
+    ini.open("newver.ini");
+    EXPECT_EQ(ini.readString("Data", "vertest", "absent"), expect);
+    EXPECT_EQ(ini.readReal("Energy", "MyEnergy", 100), 100);
     ini.close();
+  }
+  ini.open("newver.ini");
+  ini.writeString("Data", "vertest", longest);
+  std::string cut = ini.readString("Data", "vertest", "");
+  ASSERT_TRUE(ini.close());
+  EXPECT_LT(cut.size(), FileIni::kMaxLine);
+  EXPECT_EQ(longest.compare(0, cut.size(), cut), 0);
+  EXPECT_NE(static_cast<unsigned char>(cut.back()), 0xC3u) << "no half character";
+  ini.open("newver.ini");
+  EXPECT_EQ(ini.readString("Data", "vertest", ""), cut);
+  ini.close();
+  EXPECT_TRUE(kept_aside(d, "newver.ini").empty());
+  EXPECT_EQ(ini.takeNotice(), "");
+}
+
+// Reading, writing and reading again gives what the first read gave, for any text.
+TEST(FileIni, ReadWriteReadIsStable) {
+  std::vector<std::string> texts = {
+      "[Recor\nds]\ngplayed=1\n",
+      "[Records\n]\nx=1\n[Records]\ny=2",
+      "[ a ]\n k = v \n[a]\nk=w\n[]\n=\nk2=\"\"\"\n",
+      "k=v\n[s]]\nk= \" a \" \n[[s]\n#c=1\n;d=2\n",
+      "[s]\nk=\"\"a\"\"\nq=\"\nempty=\n",
+  };
+  std::mt19937 rng(7);
+  const std::string alphabet = "[]=\"; #\t\r\n\fab ";
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(rng() % 40, ' ');
+    for (auto& ch : t) ch = alphabet[rng() % alphabet.size()];
+    texts.push_back(t);
+  }
+  for (auto& t : texts) {
+    FileIni::Sections once, twice;
+    FileIni::parse(t, once);
+    std::string written = FileIni::serialise(once);
+    EXPECT_TRUE(FileIni::parse(written, twice)) << "what we write reads whole";
+    EXPECT_EQ(once, twice) << "text: " << t;
+    EXPECT_EQ(FileIni::serialise(twice), written);
   }
 }
 

@@ -33,7 +33,9 @@ inline bool score_service_built() {
 
 class ScoreService {
  public:
-  explicit ScoreService(std::filesystem::path dir = {}) {
+  // extra: more flags for the service (--vertest 4000, say).
+  explicit ScoreService(std::filesystem::path dir = {}, std::vector<std::string> extra = {})
+      : extra_(std::move(extra)) {
     if (dir.empty()) {
       std::random_device rd;
       dir = std::filesystem::temp_directory_path() / ("tamzel-profile-" + std::to_string(rd()));
@@ -98,6 +100,7 @@ class ScoreService {
     posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<std::string> args = {kScoreServiceBin, "--port", "0", "--db", db()};
+    args.insert(args.end(), extra_.begin(), extra_.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -136,6 +139,7 @@ class ScoreService {
   }
 
   std::filesystem::path dir_;
+  std::vector<std::string> extra_;
   bool owned_ = false;
   pid_t pid_ = -1;
   int err_ = -1;

@@ -47,6 +47,7 @@ TEST(PictureScreen, ThreeDifferentFacesAndMoreKeepsThemDifferent) {
   for (int more = 0; more < 40; ++more) {
     std::set<double> before = faces(s);
     s.tapOn<obj_clear>();
+    s.step();  // the faces turn on the frame after the tap
     std::set<double> after = faces(s);
     ASSERT_EQ(after.size(), 3u);
     for (double f : before) EXPECT_TRUE(after.count(std::fmod(f + 4, 108))) << f;

@@ -80,8 +80,8 @@ TEST(RatingPrompt, TheThreeAnswers) {
       EXPECT_FALSE(s.ini.has("records.ini", "Records", "nowPressed"));
     EXPECT_EQ(s.system.opened.size(), c.store ? 1u : 0u);
     if (c.frames) {
-      // The release's own frame counts as the first.
-      s.step(c.frames - 2);
+      // Counted from the frame after the release.
+      s.step(c.frames - 1);
       EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
       s.step();
     }

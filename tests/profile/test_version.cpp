@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "online/Version.h"
+#include "shell/Rating.h"
 #include "tests/profile/Profile.h"
 
 using namespace tz;
@@ -144,7 +145,7 @@ TEST(VersionCheck, UpdateOpensTheStorePageOfTheSystemThenTheMenu) {
     EXPECT_TRUE(s.system.opened.empty());
     s.tap(up->x, up->y);
     EXPECT_EQ(s.system.opened, c.opened);
-    s.step(28);
+    s.step(29);
     EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
     s.step();
     EXPECT_EQ(s.w().screenName(), "menu");
@@ -167,4 +168,32 @@ TEST(VersionCheck, VersionsCompareAsTexts) {
   EXPECT_FALSE(version_greater("", "3051"));
   EXPECT_FALSE(version_greater("3051", "3051"));
   EXPECT_TRUE(version_greater("4", "3051"));
+}
+
+// The 25th visit with a newer version announced: the rating prompt stands over the update
+// prompt, and one tap on "Rate Now" reaches nothing behind the board.
+TEST(VersionCheck, TheRatingPromptHoldsThePointerOverTheUpdatePrompt) {
+  ProfileScenario s;
+  s.system.network = true;
+  s.system.os = "android";
+  s.ini.files["check.ini"]["data"]["check"] = "4";
+  s.g().rateCount = 24;
+  s.enter("rPhotoMenu");
+  ASSERT_EQ(s.count<oRateUs>(), 1);
+  s.http.answer(s.http.nextId - 1, version_answer("3099", "3099", "3099"));
+  s.step(70);
+  auto* up = s.find<oButton_Update>();
+  auto* now = s.find<oButton_RateNow>();
+  ASSERT_TRUE(up && now);
+  double px = -1, py = -1;
+  for (double x = now->x - 150; x <= now->x + 150 && px < 0; x += 2)
+    for (double y = now->y - 60; y <= now->y + 60 && px < 0; y += 2)
+      if (up->hit(x, y) && now->hit(x, y)) px = x, py = y;
+  ASSERT_GE(px, 0) << "the two buttons overlap";
+  s.tap(px, py);
+  EXPECT_EQ(s.g().now_pressed, 1);
+  EXPECT_TRUE(s.stepUntilScreen("rYesterdayScore", 40));
+  s.step(40);
+  EXPECT_EQ(s.w().screenName(), "rYesterdayScore");
+  EXPECT_EQ(s.system.opened, std::vector<std::string>{Settings().storeUrlAndroid});
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "online/Champs.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
@@ -205,5 +207,153 @@ TEST(Energy, RewardBoardTextsFollowTheEnergy) {
     s.step(6);
     EXPECT_LT(s.find<oBoard_Reward>()->y, 0);
     EXPECT_FALSE(s.g().pause1);
+  }
+}
+
+// ---- each minute counted once: paying, minimising, the developer restart, closing ----
+
+namespace {
+
+void stamp(Scenario& s, const DateTime& d) {
+  auto& t = s.ini.files["MyTime.ini"]["Time"];
+  t["year"] = fmt_number(d.year);
+  t["month"] = fmt_number(d.month);
+  t["day"] = fmt_number(d.day);
+  t["hour"] = fmt_number(d.hour);
+  t["min"] = fmt_number(d.minute);
+  t["sec"] = fmt_number(d.second);
+}
+
+// Started at 10:00 with `energy` stored, the last stamp at 10:00, standing on the menu.
+void on_the_menu_at_ten(Scenario& s, double energy) {
+  s.clock.set(at(2027, 3, 9, 10, 0, 0));
+  s.ini.files["save.ini"]["Energy"]["MyEnergy"] = fmt_number(energy);
+  stamp(s, at(2027, 3, 9, 10, 0, 0));
+  s.boot();
+  s.enter("menu");
+  s.step(10);
+}
+
+// Passes `secs` of wall and run time a second a frame, as a running game lives it.
+void live(Scenario& s, int secs) {
+  for (int i = 0; i < secs; ++i) {
+    s.clock.advance(1);
+    s.step();
+  }
+}
+
+// The window goes to the background and comes back `secs` later; the game runs meanwhile.
+void minimise(Scenario& s, int secs) {
+  s.system.background = true;
+  s.step();
+  live(s, secs);
+}
+
+}  // namespace
+
+TEST(Energy, MinutesAreCountedOnceWhateverHappensBetween) {
+  struct Case {
+    const char* what;
+    double energy;                      // stored at the start, at 10:00
+    std::function<void(Scenario&)> go;  // from the menu, 10:00
+    double expect;
+  } cases[] = {
+      {"40 minutes at 100, pay, minimise", 100,
+       [](Scenario& s) {
+         live(s, 2400);
+         tap_play(s);
+         s.step(2);
+         minimise(s, 5);
+       },
+       80},
+      {"pay, minimise for 20 minutes at the table, back to the menu", 60,
+       [](Scenario& s) {
+         tap_play(s);
+         s.enter("room0");
+         minimise(s, 1200);
+         s.enter("menu");
+         s.step(10);
+       },
+       60},
+      {"at 50, minimise for 20 minutes at the table, back to the menu", 50,
+       [](Scenario& s) {
+         s.enter("room0");
+         minimise(s, 1200);
+         s.enter("menu");
+         s.step(10);
+       },
+       70},
+      {"at 50, 10 minutes on the menu, 20 at the table with a minimise, back", 50,
+       [](Scenario& s) {
+         live(s, 600);
+         s.enter("room0");
+         live(s, 300);
+         minimise(s, 900);
+         s.enter("menu");
+         s.step(10);
+       },
+       80},
+      {"at 50, minimise on the menu for 20 minutes", 50, [](Scenario& s) { minimise(s, 1205); },
+       70},
+      {"10 to 39 in 29 minutes on the menu, the developer restart on the table", 10,
+       [](Scenario& s) {
+         live(s, 1740);
+         s.enter("room0");
+         s.step();
+         s.key(key::Space);
+         s.step(12);
+         s.enter("menu");
+         s.step(10);
+       },
+       39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    on_the_menu_at_ten(s, c.energy);
+    c.go(s);
+    s.step(10);
+    EXPECT_EQ(s.g().energy, c.expect);
+  }
+}
+
+// The stamp at paying and the one at closing are what the next start counts from; the minutes
+// run at the table before closing are not lost.
+TEST(Energy, AStartCountsFromTheLastMomentTheGameRan) {
+  struct Case {
+    const char* what;
+    std::function<void(Scenario&)> go;  // from the menu at 10:00, energy 100; closes after
+    DateTime opened;
+    double expect;
+  } cases[] = {
+      {"pay at 10:40, close, open at 10:41",
+       [](Scenario& s) {
+         live(s, 2400);
+         tap_play(s);
+       },
+       at(2027, 3, 9, 10, 41, 0), 81},
+      {"pay at 10:00, 10 minutes at the table, close, open at 10:11",
+       [](Scenario& s) {
+         tap_play(s);
+         s.enter("room0");
+         live(s, 600);
+       },
+       at(2027, 3, 9, 10, 11, 0), 91},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    on_the_menu_at_ten(s, 100);
+    c.go(s);
+    s.step(2);
+    settle_energy_at_exit(s.w());
+
+    Scenario next;
+    next.ini.files = s.ini.files;
+    next.clock.set(c.opened);
+    next.boot();
+    next.enter("menu");
+    next.step(10);
+    EXPECT_EQ(next.g().energy, c.expect);
   }
 }

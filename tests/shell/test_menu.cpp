@@ -45,7 +45,13 @@ TEST(Menu, OpponentsOverlayShowsTheThreeFacesAndLeadsToTheTable) {
   s.enter("menu");
   auto* play = s.find<oButton_play>();
   s.tap(play->x, play->y);
-  s.step(60);
+  // The energy icons fly first: the overlay opens 56 frames after the release.
+  int frames = 0;
+  while (!s.find<oLetsPlay>() && frames < 100) {
+    s.step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 56);
   auto* overlay = s.find<oLetsPlay>();
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(g.pause1);
@@ -111,7 +117,7 @@ TEST(Menu, BackKeyOnTheMenuStampsTheClockAndEndsFiveFramesLater) {
   EXPECT_EQ(stored(s, "MyTime.ini", "Time", "hour"), 8);
   EXPECT_EQ(stored(s, "MyTime.ini", "Time", "min"), 9);
   EXPECT_EQ(stored(s, "MyTime.ini", "Time", "day"), 2);
-  s.step(3);
+  s.step(4);
   EXPECT_FALSE(s.w().ended());
   s.step(1);
   EXPECT_TRUE(s.w().ended());

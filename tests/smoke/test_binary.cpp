@@ -7,10 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+
+#include "tests/profile/ScoreService.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +40,22 @@ Outcome run(const std::string& line) {
 }
 
 fs::path tempDir() {
-  fs::path p = fs::temp_directory_path() /
-               ("tamzel-smoke-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+  fs::path p = fs::temp_directory_path() / ("tamzel-smoke-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(std::random_device{}()));
   fs::create_directories(p);
   return p;
 }
 
 const std::string bin = TAMZEL_BIN;
+
+fs::path writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+  return p;
+}
+
+// The Continue button of the welcome screen, on a run with no network.
+const std::string kTapContinue =
+    "# leave the welcome screen\n30 press 512 576\n31 release 512 576\n";
 
 }  // namespace
 
@@ -59,11 +73,14 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
     std::string args, env, mustSay;
   } cases[] = {
       {"--headless --data-dir /proc/tamzel-nowhere", "", "/proc/tamzel-nowhere"},
-      {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "--headless"},
+      {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
+       "--headless"},
       {"--frames lots", "", "whole number"},
       {"--screenshot nonsense", "", "FRAME:FILE.png"},
       {"--service ftp://example", "", "http"},
       {"--bogus", "", "unknown flag"},
+      {"--paced --frames 5 --offline", "", "--headless"},
+      {"--headless --input /nonexistent/script.txt", "", "cannot read the input script"},
   };
   fs::path d = tempDir();
   for (auto& c : cases) {
@@ -82,7 +99,8 @@ TEST(Binary, WindowShowsMoreThanOneColour) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   fs::path d = tempDir();
   fs::path shot = d / "shot.png";
-  Outcome r = run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
+  Outcome r =
+      run(bin + " --offline --data-dir " + d.string() + " --screenshot 40:" + shot.string());
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_TRUE(fs::exists(shot)) << r.out;
   SDL_Surface* raw = IMG_Load(shot.string().c_str());
@@ -97,5 +115,125 @@ TEST(Binary, WindowShowsMoreThanOneColour) {
     for (int x = 0; x < s->w; x += 3) colours.insert(px[y * (s->pitch / 4) + x]);
   SDL_FreeSurface(s);
   EXPECT_GT(colours.size(), 50u);
+  fs::remove_all(d);
+}
+
+// A script taps Continue through the input path, headless and in the window; without it the
+// game stays on the welcome screen.
+TEST(Binary, InputScriptDrivesTheGameHeadlessAndWindowed) {
+  fs::path d = tempDir();
+  fs::path script = writeFile(d / "tap.txt", kTapContinue);
+  fs::path idle = writeFile(d / "idle.txt", "# nothing\n");
+  struct Case {
+    std::string mode;
+    fs::path script;
+    std::string screen;
+  } cases[] = {
+      {"--headless", script, "screen rYesterdayScore"},
+      {"--headless", idle, "screen rPhotoMenu"},
+      {"", script, "screen rYesterdayScore"},
+      {"", idle, "screen rPhotoMenu"},
+  };
+  for (auto& c : cases) {
+    if (c.mode.empty() && !std::getenv("DISPLAY")) continue;
+    fs::path data = d / ("data" + std::to_string(&c - cases));
+    Outcome r = run(bin + " " + c.mode + " --frames 60 --offline --data-dir " + data.string() +
+                    " --input " + c.script.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find(c.screen), std::string::npos) << c.mode << " " << c.script << "\n"
+                                                       << r.out;
+  }
+  fs::remove_all(d);
+}
+
+TEST(Binary, AMalformedScriptLineStopsTheRunBeforeAnyPlay) {
+  fs::path d = tempDir();
+  fs::path script = writeFile(d / "bad.txt", kTapContinue + "40 tap 1 2\n");
+  for (std::string mode : {"--headless", ""}) {
+    fs::path data = d / "data";
+    Outcome r = run(bin + " " + mode + " --frames 60 --offline --data-dir " + data.string() +
+                    " --input " + script.string());
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("bad.txt line 4: unknown event 'tap'"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(data / "records.ini")) << r.out;
+  }
+  fs::remove_all(d);
+}
+
+// With --paced a headless run waits as the window does, so the version check gets the real
+// service's answer inside its 120 frames: the newest version is stored and Update is offered.
+TEST(Binary, PacedHeadlessRunGetsTheRealServicesAnswerInTime) {
+  if (!tz::test::score_service_built()) GTEST_SKIP() << "no tamzel-server";
+  fs::path d = tempDir();
+  tz::test::ScoreService service(d / "service", {"--vertest", "4000"});
+  fs::path data = d / "data";
+  fs::create_directories(data);
+  writeFile(data / "check.ini", "[data]\ncheck = 4\n");  // the check runs on every fifth welcome
+  Outcome r = run(bin + " --headless --paced --frames 200 --service " + service.base() +
+                  " --data-dir " + data.string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("screen rPhotoMenu"), std::string::npos) << r.out;
+  std::ifstream in(data / "newver.ini");
+  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("vertest=4000"), std::string::npos) << r.out << stored;
+  fs::remove_all(d);
+}
+
+namespace {
+
+// The clock stamp of MyTime.ini as Unix seconds, -1 when there is none.
+long long stampOf(const fs::path& data) {
+  std::ifstream in(data / "MyTime.ini");
+  std::map<std::string, int> v;
+  bool inTime = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') inTime = line == "[Time]";
+    size_t eq = line.find('=');
+    if (inTime && eq != std::string::npos) v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  }
+  if (!v.count("year")) return -1;
+  std::tm t{};
+  t.tm_year = v["year"] - 1900;
+  t.tm_mon = v["month"] - 1;
+  t.tm_mday = v["day"];
+  t.tm_hour = v["hour"];
+  t.tm_min = v["min"];
+  t.tm_sec = v["sec"];
+  return (long long)timegm(&t);
+}
+
+}  // namespace
+
+// However the program ends, it stamps the clock as when going to the background, so the next
+// start does not count from an old stamp; the stored energy stays as it was.
+TEST(Binary, EveryEndOfTheProgramStampsTheClock) {
+  struct Case {
+    std::string how, line;
+  } cases[] = {
+      {"the frames ran out", "BIN --headless --frames 30"},
+      {"SIGTERM headless",
+       "BIN --headless --paced --frames 100000 & p=$!; sleep 1; kill -TERM $p; wait $p"},
+      {"SIGTERM in the window", "BIN --frames 100000 & p=$!; sleep 2; kill -TERM $p; wait $p"},
+  };
+  fs::path d = tempDir();
+  for (auto& c : cases) {
+    if (c.how == "SIGTERM in the window" && !std::getenv("DISPLAY")) continue;
+    SCOPED_TRACE(c.how);
+    fs::path data = d / ("data" + std::to_string(&c - cases));
+    fs::create_directories(data);
+    writeFile(data / "MyTime.ini", "[Time]\nyear=2020\nmonth=1\nday=1\nhour=10\nmin=0\nsec=0\n");
+    writeFile(data / "save.ini", "[Energy]\nMyEnergy=50\n");
+    std::string line = c.line;
+    line.replace(line.find("BIN"), 3, bin + " --offline --data-dir " + data.string());
+    long long before = (long long)std::time(nullptr);
+    Outcome r = run(line);
+    EXPECT_EQ(r.code, 0) << r.out;
+    long long stamped = stampOf(data);
+    EXPECT_GE(stamped, before) << r.out;
+    EXPECT_LE(stamped, (long long)std::time(nullptr)) << r.out;
+    std::ifstream in(data / "save.ini");
+    std::string save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(save.find("MyEnergy=50"), std::string::npos) << save;
+  }
   fs::remove_all(d);
 }

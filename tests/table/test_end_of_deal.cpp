@@ -48,7 +48,7 @@ TEST(EndOfDeal, SkipDrawsTheLoserFromThoseStillPlayingWhenYouGotAway) {
     get_away(tb);
     oSkip* skip = tb.find<oSkip>();
     EXPECT_EQ(skip->x, 1210);
-    EXPECT_EQ(skip->y, 260);
+    EXPECT_EQ(skip->y, 345);  // under the right seat's name, clear of its face
     EXPECT_EQ(skip->txt, "Skip");
     // Seat 4 got away in the same round, after seat 1: its player is still listed.
     EXPECT_FALSE(seat_in_play(tb.w(), 4));
@@ -77,7 +77,7 @@ TEST(EndOfDeal, SkipWithNobodyListedDrawsFromTheSeatsInPlay) {
   Table tb;
   get_away(tb);
   tb.g().otherPlaying.clear();
-  tb.tap(1210, 260);
+  tb.tap(1210, 345);
   tap_yes(tb);
   ASSERT_EQ(tb.w().screenName(), "rResult");
   EXPECT_TRUE(tb.g().tamzel == "POPY#is#TAMZEL" || tb.g().tamzel == "BABBU#is#TAMZEL")
@@ -116,7 +116,7 @@ TEST(EndOfDeal, NoClosesTheQuestionAndTheDealWentOnBehindIt) {
   const auto* q = seen.findText("Do you want to#Go Back?");
   ASSERT_TRUE(q);
   EXPECT_EQ(q->x, kTableW / 2);
-  EXPECT_EQ(q->y, kTableH / 2 - 50);
+  EXPECT_EQ(q->y, kTableH / 2 - 40 - 50);  // lifted clear of the turn box
   EXPECT_EQ(q->font, fonts::cooper22);
   EXPECT_EQ(q->sep, 40);
   EXPECT_EQ(q->wrap, 300);

@@ -1,5 +1,6 @@
 // The local player's fan and its press-and-release play.
 #include <cmath>
+#include <functional>
 
 #include "table/Marks.h"
 #include "tests/table/TableFixture.h"
@@ -168,6 +169,7 @@ TEST(Hand, CardOfAnotherSuitIsRefusedWhileTheLedSuitIsHeld) {
   tb.press(px, py);
   tb.step(10);
   tb.release(px, py);
+  tb.step();  // the controller checks the card on the frame after the release
   ASSERT_EQ(tb.count<oWrong>(), 1);
   EXPECT_EQ(tb.find<oWrong>()->x, px);
   EXPECT_EQ(tb.find<oWrong>()->y, py);
@@ -204,6 +206,69 @@ TEST(Hand, WithoutTheLedSuitAnyCardIsATholaAtOnce) {
   EXPECT_EQ(tb.count<oWrong>(), 0);
   EXPECT_EQ(tb.g().thisDealTholaGiven, 1);
   EXPECT_EQ(tb.t->tp11, 1);
+}
+
+// A quick hand chooses again while the check of its last choice is still walking the hand: the
+// new choice is checked from the start, and neither scan can run past the hand and lock it.
+TEST(Hand, AChoiceDuringAScanIsCheckedFromTheStart) {
+  const std::vector<CardId> withLed = {card_02a, card_04c, card_05a, card_03b,
+                                       card_08a, card_09c, card_12a};
+  const std::vector<CardId> noLed = {card_02b, card_04c, card_07b, card_09c, card_11d};
+  struct Case {
+    const char* name;
+    std::vector<CardId> mine;
+    std::function<void(Table&)> before;  // up to the moment of the last choice
+    CardId last;
+    int frames;  // from the release of the last choice to its play: one frame a card passed
+                 // over, from the frame after the release (and one more for another suit)
+    const char* how;
+  } cases[] = {
+      {"a led-suit card left of the one being looked for", withLed,
+       [](Table& tb) {
+         tb.tapCard(card_12a);
+         ASSERT_TRUE(tb.until([&] { return tb.g().i >= 3; }, 10));
+       },
+       card_05a, 3, "follow"},
+      {"a refused card in between", withLed,
+       [](Table& tb) {
+         tb.tapCard(card_12a);
+         ASSERT_TRUE(tb.until([&] { return tb.g().i >= 3; }, 10));
+         tb.tapCard(card_04c);
+         tb.step();
+         EXPECT_EQ(tb.count<oWrong>(), 1);
+         ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }, 10));
+       },
+       card_02a, 1, "follow"},
+      {"another suit, a tap on the felt, then a card left of it", noLed,
+       [](Table& tb) {
+         tb.tapCard(card_11d);
+         ASSERT_TRUE(tb.until([&] { return tb.t->k >= 2; }, 10));
+         tb.tap(300, 300);
+         ASSERT_EQ(tb.g().pick, 1);
+       },
+       card_04c, 3, "thola"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Table tb;
+    to_follow(tb, tc.mine);
+    tc.before(tb);
+    ASSERT_EQ(tb.plays().size(), 1u);
+    tb.tapCard(tc.last);
+    int at = -1;
+    for (int f = 0; f <= 20 && at < 0; ++f) {
+      if (tb.plays().size() > 1)
+        at = f;
+      else
+        tb.step();
+    }
+    EXPECT_EQ(at, tc.frames);
+    ASSERT_EQ(tb.plays().size(), 2u);
+    EXPECT_EQ(tb.plays()[1].seat, 1);
+    EXPECT_EQ(tb.plays()[1].cards[0], tc.last);
+    EXPECT_EQ(tb.plays()[1].how, tc.how);
+    EXPECT_EQ(tb.g().pile1.size(), tc.mine.size() - 1);
+  }
 }
 
 TEST(Hand, FacesForSeatOneAndTheTableBacksForTheRest) {

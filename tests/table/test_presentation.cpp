@@ -8,8 +8,8 @@
 namespace tz::test {
 namespace {
 
-// Home places on a 1366 x 832 view.
-const double kPlaceX[5] = {0, 1213, 153, 483, 1213};
+// Home places on a 1366 x 832 view; seat 1 sits right of the fan's last card, not on it.
+const double kPlaceX[5] = {0, 1234, 153, 483, 1213};
 const double kPlaceY[5] = {0, 742, 582, 65, 220};
 
 std::vector<const RecordingCanvas::Item*> sprites_drawn(RecordingCanvas& c, World& w,
@@ -161,7 +161,7 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
     const auto* text = text_drawn(seen, turn.box, fonts::Hack24);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->x, kTableW / 2);
-    EXPECT_EQ(text->y, 590);
+    EXPECT_EQ(text->y, 570);
     EXPECT_EQ(text->color, col::white);
     int lit = 0;
     for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) lit += plate->frame;
@@ -178,11 +178,13 @@ TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
   tb.leadBy(4);
   ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 1 && tb.myTurn(); }));
   tb.tapCard(card_03b);
+  tb.step();
   ASSERT_EQ(tb.count<oWrong>(), 1);
   uint64_t first = tb.w().frameNo();
   ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }, 10));
   tb.step(20);
   tb.tapCard(card_03b);
+  tb.step();
   ASSERT_EQ(tb.count<oWrong>(), 2);
   uint64_t second = tb.w().frameNo();
   auto& seen = tb.drawn();
@@ -239,6 +241,7 @@ TEST(Presentation, TheLocalTurnPulsesUntilItsCardIsDown) {
   EXPECT_GE(rings(), 1);
   EXPECT_EQ(ring->timerLeft(0), 50);  // it rang again
   tb.tapCard(card_02a);
+  tb.step();
   EXPECT_EQ(tb.count<yourturn>(), 0);
   EXPECT_EQ(tb.count<o_Ring>(), 0);
 }

@@ -152,6 +152,42 @@ TEST(Rules, LastCardATholaGetsAway) {
   EXPECT_EQ(tb.g().otherPlaying, (std::vector<std::string>{"POPY", "BALLU"}));
 }
 
+// Names come from the lists, so two opponents may share one: a seat leaving takes one copy.
+TEST(Rules, ASeatLeavingTakesOneCopyOfASharedName) {
+  struct Case {
+    const char* how;
+    Hands hands;
+    std::function<void(Table&)> leave;
+  } cases[] = {
+      {"got away",
+       {{{card_03a, card_04b}, {card_05a, card_09a}, {card_07c}, {card_02a, card_03b}}},
+       [](Table& tb) {
+         tb.leadBy(2);
+         ASSERT_TRUE(tb.until([&] { return tb.g().rounds == 2; }));
+       }},
+      {"taken",
+       // Seat 4 is out, so the right choice is seat 3.
+       {{{card_03a, card_04b}, {card_05a, card_09a}, {card_07c, card_08c}, {}}},
+       [](Table& tb) {
+         tb.seat1WillLead();
+         tb.tapOn<o_Take>();
+         ASSERT_EQ(tb.count<o_takeCards>(), 1);
+         tb.tapOn<o_Yes2>();
+         ASSERT_TRUE(tb.until([&] { return tb.count<o_takeCards>() == 0; }, 60));
+       }},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.how);
+    Table tb;
+    tb.g().n3 = "POPY";
+    tb.g().otherPlaying = {"POPY", "POPY", "BALLU"};
+    tb.lay(tc.hands);
+    tc.leave(tb);
+    EXPECT_FALSE(seat_in_play(tb.w(), 3));
+    EXPECT_EQ(tb.g().otherPlaying, (std::vector<std::string>{"POPY", "BALLU"}));
+  }
+}
+
 TEST(Rules, SeatOneAndAComputerSeatEmptyingTogetherSeatOneGoesFirst) {
   Table tb;
   tb.lay({{{card_04a}, {card_13a, card_02b}, {card_02a}, {card_03a, card_05b}}});

@@ -122,10 +122,12 @@ TEST(SelfPlay, TwoHundredSeededDealsKeepEveryCardInOnePlace) {
   EXPECT_EQ(s.seat1Away + s.losers[1], deals);
 }
 
-// A fixed seed gives this deal record. Change the digest only on purpose, saying why.
+// A fixed seed gives this deal record. Change the digest only on purpose, saying why: last
+// changed when a timer set by a tap began counting on the next frame (seat 1 plays a frame
+// later; the same cards in the same order).
 constexpr uint64_t kGoldenSeed = 20240601;
 constexpr int kGoldenDeals = 5;
-constexpr uint64_t kGoldenDigest = 0x1d0580bc34aecdf4ull;
+constexpr uint64_t kGoldenDigest = 0x0caeeb9be44cf1c5ull;
 
 TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
   std::ostringstream first, second;

@@ -16,7 +16,7 @@ void to_lead(Table& tb, const Hands& hands) {
 
 void open_dialog(Table& tb) {
   ASSERT_EQ(tb.count<o_Take>(), 1);
-  tb.tap(1210, 260);
+  tb.tap(1210, 345);
   ASSERT_EQ(tb.count<o_takeCards>(), 1);
 }
 
@@ -40,7 +40,7 @@ TEST(Take, ChoicesAreTheNeighboursStillInPlay) {
       if (!tc.in[s]) hands[size_t(s - 1)].clear();
     to_lead(tb, hands);
     EXPECT_EQ(tb.find<o_Take>()->x, 1210);
-    EXPECT_EQ(tb.find<o_Take>()->y, 260);
+    EXPECT_EQ(tb.find<o_Take>()->y, 345);
     open_dialog(tb);
     EXPECT_EQ(tb.g().pick, 3);
     o_Yes* left = tb.find<o_Yes>();
@@ -106,6 +106,7 @@ TEST(Take, ASevenCardHandComesOverOneCardAFrame) {
   EXPECT_GT(tb.t->card(card_13b)->y, 530);
   EXPECT_EQ(tb.g().turn, 1);
   tb.tapCard(card_13b);
+  tb.step();
   ASSERT_EQ(tb.plays().size(), 1u);
   EXPECT_EQ(tb.plays()[0].cards[0], card_13b);
 }
@@ -141,14 +142,19 @@ TEST(Take, AnyOtherTapEndsTheOfferWithoutATake) {
     std::function<void(Table&)> act;
     size_t plays;
   } cases[] = {
-      {"a card played", [](Table& tb) { tb.tapCard(card_02a); }, 1},
+      {"a card played",
+       [](Table& tb) {
+         tb.tapCard(card_02a);
+         tb.step();
+       },
+       1},
       {"a tap on the felt", [](Table& tb) { tb.tap(300, 300); }, 0},
       {"the dialog closed",
        [](Table& tb) {
          open_dialog(tb);
          o_exitTake* x = tb.find<o_exitTake>();
          EXPECT_EQ(x->xscale, 0.5);
-         EXPECT_EQ(x->x, kTableW / 2 + 180);
+         EXPECT_EQ(x->x, kTableW / 2 + 150);  // inside the board's corner
          tb.tap(x->x, x->y);
          EXPECT_EQ(tb.count<o_takeCards>(), 0);
          EXPECT_EQ(tb.count<o_Yes>() + tb.count<o_Yes2>() + tb.count<oCharacterTake2>(), 0);
@@ -166,6 +172,44 @@ TEST(Take, AnyOtherTapEndsTheOfferWithoutATake) {
     EXPECT_EQ(tb.countOf(DealEvent::Take), 0);
     EXPECT_EQ(tb.g().max_turns, 4);
     EXPECT_EQ(tb.g().pile2.size(), 2u);
+  }
+}
+
+// The dialog opened and closed in the frames before seat 1's turn gives the cards back closed:
+// seat 1 leads once, when its turn begins, and every seat after it plays.
+TEST(Take, ClosingTheDialogGivesBackTheCardsAsTheyWere) {
+  struct Case {
+    const char* name;
+    bool closedAfterTheTurnBegan;
+  } cases[] = {{"closed before the turn", false}, {"open when the turn began", true}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Table tb;
+    tb.lay(
+        {{{card_02a, card_09b}, {card_04b, card_03c}, {card_05b, card_04c}, {card_06b, card_05c}}});
+    tb.seat1WillLead();
+    ASSERT_GT(tb.t->timerLeft(1), 20);
+    open_dialog(tb);
+    if (tc.closedAfterTheTurnBegan) {
+      ASSERT_TRUE(tb.until([&] { return tb.g().your_turn == 1; }, 40));
+    }
+    tb.tapOn<o_exitTake>();
+    ASSERT_EQ(tb.count<o_takeCards>(), 0);
+    // Frame by frame until the turn: a tap on a card plays nothing.
+    for (int f = 0; f < 40 && tb.g().your_turn == 0; ++f) {
+      EXPECT_EQ(tb.g().pick, 0);
+      tb.tapCard(card_09b);
+      EXPECT_TRUE(tb.plays().empty());
+    }
+    ASSERT_EQ(tb.g().your_turn, 1);
+    EXPECT_EQ(tb.g().pick, 1);
+    tb.tapCard(card_09b);
+    ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 4; }, 400));
+    for (int place = 1; place <= 4; ++place) {
+      EXPECT_EQ(tb.plays()[size_t(place - 1)].seat, place);
+      EXPECT_EQ(tb.plays()[size_t(place - 1)].place, place);
+    }
+    EXPECT_EQ(tb.plays()[0].cards[0], card_09b);
   }
 }
 
@@ -198,6 +242,7 @@ TEST(Take, TheDialogHoldsTheTableUntilItsTakeIsDone) {
   EXPECT_EQ(tb.g().pick, 1);
   tb.step();
   tb.tapCard(card_03c);
+  tb.step();
   EXPECT_EQ(tb.plays().size(), 1u);
 }
 

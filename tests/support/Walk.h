@@ -1,0 +1,65 @@
+#pragma once
+// The states a player can see: every screen of the map, and the boards opened over them. The
+// layout test walks them and tamzel-screens takes their pictures.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "online/Version.h"
+#include "profile/EnterName.h"
+#include "scores/Energy.h"
+#include "shell/Rating.h"
+#include "table/EndOfDeal.h"
+#include "table/Take.h"
+#include "tests/support/Scenario.h"
+
+namespace tz::test {
+
+struct WalkState {
+  std::string name;
+  std::string screen;
+  int frames = 120;                     // stepped after entering (and after `then`)
+  std::function<void(Scenario&)> then;  // opens a board or sets the state
+};
+
+// Every screen after the boot, as the screens registered say, then the boards.
+inline std::vector<WalkState> walk_states(World& w) {
+  std::vector<WalkState> out;
+  for (int i = 1; i < w.screenCount(); ++i)
+    out.push_back({w.screenAt(i).name, w.screenAt(i).name, 120, {}});
+  out.push_back({"room0-deal", "room0", 900, {}});
+  out.push_back({"room0-take", "room0", 240, [](Scenario& s) { s.w().create<o_takeCards>(0, 0); }});
+  out.push_back({"room0-quit", "room0", 240,
+                 [](Scenario& s) { open_quit_question(s.w(), "Do you want to#Go Back?"); }});
+  out.push_back({"rPhotoMenu-rate", "rPhotoMenu", 60,
+                 [](Scenario& s) { s.w().create<oRateUs>(s.w().screen().width / 2, s.g().yy); }});
+  out.push_back({"room0-offer", "room0", 240, [](Scenario& s) {
+                   s.g().max_turns = 4;
+                   s.w().create<o_Take>(0, 0);
+                 }});
+  out.push_back({"room0-skip", "room0", 240, [](Scenario& s) { s.w().create<oSkip>(0, 0); }});
+  out.push_back({"rEnterName-skip", "rEnterName", 60, [](Scenario& s) {
+                   if (auto* b = s.find<oSkipName>()) b->onClick();
+                 }});
+  out.push_back({"rPhotoMenu-update", "rPhotoMenu", 60, [](Scenario& s) {
+                   World& w = s.w();
+                   w.create<oButton_Update>(board_x(w) + 200, board_y(w) + 160);
+                   w.create<oButton_UpdateLater>(board_x(w) - 200, board_y(w) + 160);
+                 }});
+  out.push_back({"menu-energy", "menu", 60, [](Scenario& s) { show_reward_board(s.w()); }});
+  return out;
+}
+
+// Boots a game on a display of w x h pixels and brings it into the state.
+inline void reach(Scenario& s, const WalkState& st, double w, double h) {
+  s.w().displayW = w;
+  s.w().displayH = h;
+  s.g().tamzel = "You are#TAMZEL";
+  s.boot();
+  s.enter(st.screen);
+  s.step(2);
+  if (st.then) st.then(s);
+  s.step(st.frames);
+}
+
+}  // namespace tz::test
