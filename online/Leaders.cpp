@@ -93,7 +93,7 @@ void submit_World::onTimer(int n) {
       RankChange r = rank_change(g.myRank, g.prevRank, g.lim);
       g.prevRank = r.prevRank;
       if (r.popup && on_champs(w) && !w.find<oYoupass>())
-        w.create<oYoupass>(w.screen().width / 2, w.screen().height / 2)->depth = depth - 1;
+        w.create<oYoupass>(w.screen().width / 2, w.screen().height / 2);
       if (r.store) store_real(w, "prevrank", g.prevRank);
       break;
     }
@@ -181,7 +181,8 @@ void submit_World::onDraw(Canvas& c) {
       draw_text_outline(c, x, y - 50, "Loading...", col::white, col::black, 1);
     } else {
       DRAW_26(c);
-      c.setColor(col::grey);
+      // Lighter than the usual grey, to stand out from the panel.
+      c.setColor(col::silver);
       c.drawText(x, y - 280 + 60, "World Data Not Loaded#Try later");
     }
   }
@@ -220,13 +221,23 @@ void oScore_Strip_World::onRightRelease() {
   if (auto* hooks = world().lent<WorldRowHooks>()) hooks->doubleTapRelease(*this);
 }
 
+bool oScore_Strip_World::shown() const {
+  World& w = world();
+  const GameState& g = gs(w);
+  size_t i = size_t(num - 1);
+  if (!g.data_loaded_Champs || g.hiScores.empty() || g.hiScores[0].empty()) return false;
+  // Rows show, and take the pointer, while their middle is inside the frame's window.
+  if (!inWindow() || std::abs(y - g.yy) >= kWindowHalf || i >= g.hiScores.size() ||
+      !score_filled(g.hiScores[i]))
+    return false;
+  return network_present(w);
+}
+
 void oScore_Strip_World::onDraw(Canvas& c) {
   World& w = world();
   GameState& g = gs(w);
   size_t i = size_t(num - 1);
-  if (!g.data_loaded_Champs || g.hiScores.empty() || g.hiScores[0].empty()) return;
-  if (!inWindow() || i >= g.hiScores.size() || !score_filled(g.hiScores[i])) return;
-  if (!network_present(w)) return;
+  if (!shown()) return;
   drawRow(c, rowFrame, g.hiPhoto[i], g.dp[i].str(), g.hiScores[i], true);
   if (friend_ && inBand() && std::abs(y - g.yy) < kWindowHalf - 20)
     c.drawSprite(w.sprites().find("sFRIEND"), 0, x + kRowW / 2 + 20, y - 26);

@@ -57,6 +57,7 @@ class oScore_Strip_World : public ListRow {
   void onRightPress() override;
   void onRightRelease() override;
   void onDraw(Canvas& c) override;
+  bool shown() const override;
   bool friend_ = false;
 
  protected:

@@ -265,8 +265,16 @@ void submit_Frame::onStep() {
 
 void submit_Frame::onDraw(Canvas& c) {
   World& w = world();
-  c.drawSprite(sprite, 0, rows_x(w) + kRowW / 2,
-               w.screen().height / 2 + (y - w.screen().height / 2));
+  const SpriteInfo* si = w.sprites().info(sprite);
+  if (!si) return;
+  // Edge by edge: the middle of the frame is clear and is not drawn at all.
+  double left = rows_x(w) + kRowW / 2 - si->xorig, top = y - si->yorig;
+  const double band = 34;
+  c.drawSpritePart(sprite, 0, 0, 0, si->w, band, left, top);
+  c.drawSpritePart(sprite, 0, 0, si->h - band, si->w, band, left, top + si->h - band);
+  c.drawSpritePart(sprite, 0, 0, band, band, si->h - 2 * band, left, top + band);
+  c.drawSpritePart(sprite, 0, si->w - band, band, band, si->h - 2 * band, left + si->w - band,
+                   top + band);
 }
 
 void draw_list_panel(Canvas& c, World& w, double y) {

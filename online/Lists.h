@@ -63,6 +63,9 @@ class ListRow : public Entity {
   // Inside the band where rows react and are drawn.
   bool inBand() const;
   bool inWindow() const;
+  // Drawn this frame: a loaded row inside the window. Only such a row takes the pointer.
+  virtual bool shown() const = 0;
+  bool acceptsPress() const override { return Entity::acceptsPress() && shown(); }
   // The row sprite, face, number, name and score, inside the frame's window.
   // needPhoto: the world list draws nothing but the strip for a row without a photo.
   void drawRow(Canvas& c, int frame, const std::string& photo, const std::string& name,

@@ -1,5 +1,7 @@
 #include "online/Today.h"
 
+#include <cmath>
+
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 
@@ -96,7 +98,7 @@ void submit_Today::onDraw(Canvas& c) {
     if (!data_error) {
       draw_text_outline(c, x, y - 50, "Loading...", col::white, col::black, 1);
     } else {
-      c.setColor(col::grey);
+      c.setColor(col::silver);
       c.drawText(x, y - 50, "Data not available#Try later");
     }
   }
@@ -131,13 +133,22 @@ void oScore_Strip_today::onTimer(int n) {
   if (n == 3 && !clicked) pickFrame();
 }
 
-void oScore_Strip_today::onDraw(Canvas& c) {
+bool oScore_Strip_today::shown() const {
   World& w = world();
-  GameState& g = gs(w);
+  const GameState& g = gs(w);
   size_t i = size_t(num - 1);
-  if (!g.data_loaded_today || g.hiTodayScores.empty() || g.hiTodayScores[0].empty()) return;
-  if (!inWindow() || i >= g.hiTodayScores.size() || !score_filled(g.hiTodayScores[i])) return;
-  if (!network_present(w)) return;
+  if (!g.data_loaded_today || g.hiTodayScores.empty() || g.hiTodayScores[0].empty()) return false;
+  // Rows show, and take the pointer, while their middle is inside the frame's window.
+  if (!inWindow() || std::abs(y - g.yy) >= kWindowHalf || i >= g.hiTodayScores.size() ||
+      !score_filled(g.hiTodayScores[i]))
+    return false;
+  return network_present(w);
+}
+
+void oScore_Strip_today::onDraw(Canvas& c) {
+  GameState& g = gs(world());
+  size_t i = size_t(num - 1);
+  if (!shown()) return;
   drawRow(c, rowFrame, g.hiPhoto[i], g.dp[i].str(), g.hiTodayScores[i], false);
 }
 

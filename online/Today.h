@@ -35,6 +35,7 @@ class oScore_Strip_today : public ListRow {
   void onStep() override;
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
+  bool shown() const override;
 
  protected:
   int countMine() const override;
