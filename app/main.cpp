@@ -1,4 +1,6 @@
 // The desktop game: picks the real backends, reads the flags and runs the frame loop.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -6,8 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +26,16 @@
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
 #include "platform/ads/LocalAds.h"
-#include "platform/sdl/SdlCanvas.h"
-#include "platform/sdl/SdlApp.h"
 #include "platform/sdl/Icon.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlCanvas.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
+#include "shell/Sound.h"
 #include "table/DealRecord.h"
+#include "table/DealSounds.h"
 #if __has_include("table/SelfPlay.h")
 #include "table/SelfPlay.h"
 #define TZ_HAVE_SELFPLAY 1
@@ -59,13 +66,16 @@ struct Options {
   std::string iconFile;
   std::string input;
   bool paced = false;
+  std::string storeUrl;
+  std::string soundsDir;
 };
 
 const char* kUsage =
-    "usage: tamzel [--data-dir DIR] [--service URL] [--offline] [--software]\n"
+    "usage: tamzel [--data-dir DIR] [--service URL] [--store-url URL] [--offline] [--software]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
-    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n";
+    "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
+    "              [--sounds-wav DIR]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -113,6 +123,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         return false;
       }
       if (o.service.back() != '/') o.service += '/';
+    } else if (a == "--store-url") {
+      if (!value(o.storeUrl)) return false;
+      if (o.storeUrl.rfind("http://", 0) != 0 && o.storeUrl.rfind("https://", 0) != 0) {
+        err = "--store-url needs an http:// or https:// URL";
+        return false;
+      }
     } else if (a == "--selfplay") {
       if (!number(o.selfplay)) return false;
     } else if (a == "--seed") {
@@ -131,6 +147,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.paced = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
+    } else if (a == "--sounds-wav") {
+      if (!value(o.soundsDir)) return false;
     } else if (a == "--icon") {
       std::string v;
       if (!value(v)) return false;
@@ -166,9 +184,38 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   return true;
 }
 
+// Resident memory by mapping (the GL driver, other libraries, the heap), for the start-up report.
+void reportMemory(std::ostream& out) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::map<std::string, long> kb;
+  std::string line, where = "[anon]";
+  long total = 0;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      std::istringstream ls(line);
+      std::string range, perms, offset, dev, inode, path;
+      ls >> range >> perms >> offset >> dev >> inode;
+      std::getline(ls >> std::ws, path);
+      where = path.empty() ? "[anon]" : path.substr(path.rfind('/') + 1);
+    } else if (line.rfind("Rss:", 0) == 0) {
+      long v = std::strtol(line.c_str() + 4, nullptr, 10);
+      kb[where] += v;
+      total += v;
+    }
+  }
+  std::vector<std::pair<long, std::string>> big;
+  for (auto& [name, v] : kb) big.emplace_back(v, name);
+  std::sort(big.rbegin(), big.rend());
+  out << "RSS " << total / 1024 << " MB:";
+  for (size_t i = 0; i < big.size() && i < 8; ++i)
+    out << " " << big[i].second << " " << big[i].first / 1024 << " MB" << (i + 1 < 8 ? "," : "");
+  out << "\n";
+}
+
 bool isLoopback(const std::string& url) {
-  return url.find("://127.") != std::string::npos || url.find("://localhost") != std::string::npos ||
-         url.find("://[::1]") != std::string::npos;
+  return url.find("://127.") != std::string::npos ||
+         url.find("://localhost") != std::string::npos || url.find("://[::1]") != std::string::npos;
 }
 
 }  // namespace
@@ -206,6 +253,17 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!opt.soundsDir.empty()) {
+    for (int i = 0; i < int(Sound::Count); ++i) {
+      std::string path = opt.soundsDir + "/" + sound_name(Sound(i)) + ".wav";
+      if (!write_wav(path, make_sound(Sound(i)), err)) {
+        std::cerr << "tamzel: " << err << "\n";
+        return 1;
+      }
+    }
+    return 0;
+  }
+
   if (!opt.iconFile.empty()) {
     if (!render_icon(int(opt.iconSize), opt.iconFile, err, opt.software)) {
       std::cerr << "tamzel: " << err << "\n";
@@ -224,10 +282,12 @@ int main(int argc, char** argv) {
 
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
+  if (!opt.storeUrl.empty()) settings.storeUrlOther = opt.storeUrl;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
-    std::cerr << "tamzel: " << err << "\nNothing was played; choose another folder with --data-dir.\n";
+    std::cerr << "tamzel: " << err
+              << "\nNothing was played; choose another folder with --data-dir.\n";
     return 1;
   }
 
@@ -242,6 +302,7 @@ int main(int argc, char** argv) {
   CurlHttp http;
 
   DealRecorder recorder;  // outlives the world, which only borrows it
+  SdlAudio audio;         // the same; opened only with a window
   if (!opt.record.empty() && !recorder.openFile(opt.record, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -319,6 +380,9 @@ int main(int argc, char** argv) {
   SdlOptions so;
   so.software = opt.software;
   so.keepFrame = !opt.shots.empty();
+  // A player's window keeps its place between runs; runs driven by flags open as the first time.
+  bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
+  if (!driven) so.windowFile = dir + "/window.txt";
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -326,8 +390,26 @@ int main(int argc, char** argv) {
   app.buildSprites(sprites);
   set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
-  // The ad overlays sit above the game: they see the pointer first, in display pixels.
-  app.inputFilter = adsFirst;
+  if (std::string why; audio.open(why)) {
+    world.lend<Audio>(&audio);
+    load_sound_settings(world);
+  } else {
+    std::cerr << "tamzel: no sound (" << why << "); playing silently\n";
+  }
+  // The table's sounds follow the deal record, which then always listens (and writes only
+  // with --record).
+  lend_recorder(world, &recorder);
+  recorder.listener = with_deal_sounds(world, recorder.listener);
+  // The ad overlays sit above the game: they see the pointer first, in display pixels. M is
+  // mute, except where letters type a name or code.
+  app.inputFilter = [&](const InputEvent& ev) {
+    bool keyM = (ev.type == InputType::KeyDown || ev.type == InputType::KeyUp) && ev.key == 'M';
+    if (keyM && !screen_takes_text(world)) {
+      if (ev.type == InputType::KeyDown) toggle_mute(world);
+      return true;
+    }
+    return adsFirst(ev);
+  };
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.
@@ -336,6 +418,8 @@ int main(int argc, char** argv) {
   auto last = clk::now();
   clk::duration acc{};
   bool firstShown = false;
+  const bool startupReport = std::getenv("TAMZEL_STARTUP_REPORT") != nullptr;
+  bool welcomeReported = false;
   bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
   size_t nextShot = 0;
   std::sort(opt.shots.begin(), opt.shots.end(),
@@ -378,11 +462,18 @@ int main(int argc, char** argv) {
       sc.setMap(keep);
     }
     app.endFrame();
+    app.setHandCursor(world.pressableAt(world.mouseX(), world.mouseY()));
+    audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      if (std::getenv("TAMZEL_STARTUP_REPORT")) std::cerr << "first frame after " << ms << " ms\n";
+      if (startupReport) std::cerr << "first frame after " << ms << " ms\n";
+    }
+    if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
+      welcomeReported = true;
+      std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName() << ": ";
+      reportMemory(std::cerr);
     }
     std::string e = ini.takeError();
     if (!e.empty())
@@ -401,6 +492,7 @@ int main(int argc, char** argv) {
     if (opt.frames >= 0 && long(world.frameNo()) >= opt.frames) break;
   }
   settle_energy_at_exit(world);
+  if (!app.saveWindow(err)) std::cerr << "tamzel: the window's place was not kept: " << err << "\n";
   if (!opt.input.empty()) {
     scriptUnfinished();
     std::cout << "tamzel: " << world.frameNo() << " frames, screen " << world.screenName() << "\n";

@@ -56,10 +56,14 @@ class alignas(64) Entity {
   virtual void onRightRelease() {}
   virtual void onKeyPress(int /*key*/) {}
   virtual void onKeyRelease(int /*key*/) {}
+  // The mouse wheel turned; every entity hears it and a list under the pointer scrolls.
+  virtual void onWheel(int /*notches*/) {}
   virtual void onHttp(const HttpEvent&) {}
   virtual void onAd(const AdEvent&) {}
-  virtual void onWheel(int /*clicks*/) {}  // the wheel turned, the pointer anywhere
   virtual void onRemove() {}
+  // The screen is about to go (a change of screen or a restart): the last moment to keep what
+  // must not be lost. Rare, so every entity is asked.
+  virtual void onScreenEnd() {}
   // A modal board answers true while it is shown: entities drawn behind it get no pointer
   // events, whatever they check themselves.
   virtual bool holdsPointer() const { return false; }

@@ -14,16 +14,19 @@ enum : int {
   Up,
   Down,
   F1,
+  F11,
 };
-}
+}  // namespace key
 
-// Wheel: key holds the clicks turned, positive away from the player (the list moves down).
+// Wheel: the mouse wheel turned `wheel` notches (up or away from the player is positive) with
+// the pointer at (x, y).
 enum class InputType { Move, Press, Release, RightPress, RightRelease, KeyDown, KeyUp, Wheel };
 
 struct InputEvent {
   InputType type = InputType::Move;
   double x = 0, y = 0;  // screen units
   int key = 0;
+  int wheel = 0;
 };
 
 }  // namespace tz

@@ -68,8 +68,9 @@ void World::remove(Entity* e) {
 Entity* World::byId(EntityId id) const {
   if (id == 0) return nullptr;
   // Entities stay in the order they were made, so their ids ascend.
-  auto it = std::lower_bound(entities_.begin(), entities_.end(), id,
-                             [](const std::unique_ptr<Entity>& e, EntityId v) { return e->id_ < v; });
+  auto it =
+      std::lower_bound(entities_.begin(), entities_.end(), id,
+                       [](const std::unique_ptr<Entity>& e, EntityId v) { return e->id_ < v; });
   if (it == entities_.end() || (*it)->id_ != id) return nullptr;
   return (*it)->removed_ ? nullptr : it->get();
 }
@@ -112,6 +113,7 @@ void World::applyScreenChange() {
   int to = pending_;
   pending_ = -1;
   clearEntities();
+  claimedKeys_.clear();
   current_ = to;
   if (screens_[size_t(to)].populate) screens_[size_t(to)].populate(*this);
 }
@@ -121,7 +123,9 @@ void World::setStateFactory(std::function<std::unique_ptr<StateRecord>()> f) {
   if (stateFactory_) state_ = stateFactory_();
 }
 
-void World::restart() { restartPending_ = true; }
+void World::restart() {
+  restartPending_ = true;
+}
 
 void World::effect(EffectKind k, double x, double y, EffectSize s, Color c, bool behind) {
   effects_.add(k, x, y, s, c, behind, *services_.cosmetic);
@@ -200,13 +204,19 @@ void World::dispatchInput(const InputEvent& ev) {
     case InputType::KeyDown:
       each(kOnKeyPress, [&](Entity& e) { e.onKeyPress(ev.key); });
       break;
-    case InputType::KeyUp:
+    case InputType::KeyUp: {
+      auto claimed = std::find(claimedKeys_.begin(), claimedKeys_.end(), ev.key);
+      if (claimed != claimedKeys_.end()) {
+        claimedKeys_.erase(claimed);
+        break;
+      }
       each(kOnKeyRelease, [&](Entity& e) { e.onKeyRelease(ev.key); });
       break;
+    }
     case InputType::Wheel:
       mouseX_ = ev.x;
       mouseY_ = ev.y;
-      each(kOnWheel, [&](Entity& e) { e.onWheel(ev.key); });
+      each(kOnWheel, [&](Entity& e) { e.onWheel(ev.wheel); });
       break;
   }
 }

@@ -98,6 +98,12 @@ class World {
     return best;
   }
   size_t entityCount() const;
+  // Whether a press at the point would make some entity act (the pointer turns to a hand).
+  bool pressableAt(double px, double py) const {
+    for (auto& e : entities_)
+      if (!e->removed_ && e->acceptsPress() && e->hit(px, py)) return true;
+    return false;
+  }
 
   // --- the frame ---
   void pushInput(const InputEvent& ev) { input_.push_back(ev); }
@@ -109,6 +115,9 @@ class World {
   double measuredFps = 60;
   // Ends the current pointer event's delivery: entities behind do not get it.
   void stopPointer() { pointerStopped_ = true; }
+  // The next release of this key reaches nobody: the entity that acted on its press had the
+  // whole key (Backspace deleting a letter is not also the back key).
+  void claimKeyRelease(int key) { claimedKeys_.push_back(key); }
   double mouseX() const { return mouseX_; }
   double mouseY() const { return mouseY_; }
   bool mouseDown() const { return mouseDown_; }
@@ -206,6 +215,7 @@ class World {
   bool inInput_ = false;  // handling the frame's input (Entity::setTimer reads it)
   bool ended_ = false;
   std::string message_;
+  std::vector<int> claimedKeys_;
   std::unordered_map<std::type_index, void*> lent_;
 };
 

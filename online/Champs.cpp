@@ -22,7 +22,8 @@ std::string two(int v) {
 }
 
 constexpr Color kAqua = Color::hex(0x00FFFF), kRed = Color::hex(0xFF0000);
-constexpr Font kPromptA = fonts::cooper22, kPromptB = fonts::Arial24;
+// Two weights of the text face: the prompt blinks without jumping between faces.
+constexpr Font kPromptA = fonts::Hack24, kPromptB = fonts::Arial24;
 
 // Beside a list the board column is narrow: the panels shrink to fit it.
 bool beside_list(World& w) {

@@ -111,7 +111,8 @@ void oCheckVersion::onTimer(int n) {
     }
     case 1:
       pickNewVersion();
-      if (version_greater(newVersion, myVersion)) {
+      // No update is offered without a store page to open.
+      if (version_greater(newVersion, myVersion) && !store_page(w).empty()) {
         w.create<oButton_Update>(board_x(w) + 200, board_y(w) + 160);
         w.create<oButton_UpdateLater>(board_x(w) - 200, board_y(w) + 160);
       } else {

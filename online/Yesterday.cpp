@@ -7,6 +7,7 @@
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
+#include "shell/Sound.h"
 
 namespace tz {
 
@@ -289,6 +290,7 @@ void oYesterdayWinner::onCreate() {
   depth = -999999;
   sprite = world().sprites().find("sBoard");
   world().create<oSparklesCont>(0, 0);
+  play_sound(world(), Sound::Popup);
 }
 
 void oYesterdayWinner::onStep() {

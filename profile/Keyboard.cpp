@@ -9,7 +9,9 @@ namespace tz {
 
 namespace {
 
-TextEntryTarget* entry_target(World& w) { return w.find<TextEntryTarget>(); }
+TextEntryTarget* entry_target(World& w) {
+  return w.find<TextEntryTarget>();
+}
 
 }  // namespace
 
@@ -37,6 +39,27 @@ void obj_Keyboard::onDraw(Canvas& c) {
   const std::string& typed = gs(w).newName;
   draw_text_outline(c, cx, cy, typed_text(typed), typed.empty() ? col::silver : col::yellow,
                     col::black, 1);
+}
+
+void obj_Keyboard::onKeyPress(int k) {
+  World& w = world();
+  GameState& g = gs(w);
+  if (k >= 'A' && k <= 'Z') {
+    for (obj_button* b : w.all<obj_button>())
+      if (b->letter == k) {
+        b->onClick();
+        break;
+      }
+  } else if (k == key::Back && !g.newName.empty()) {
+    if (g.pause) return;
+    g.newName.pop_back();
+    if (g.newName.empty())
+      if (TextEntryTarget* t = entry_target(w)) t->setEntryActive(false);
+    w.claimKeyRelease(key::Back);
+  } else if (k == key::Enter) {
+    auto* b = dynamic_cast<Button*>(entry_target(w));
+    if (b && b->acceptsPress()) b->onClick();
+  }
 }
 
 void obj_button::onCreate() {

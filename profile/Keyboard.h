@@ -19,6 +19,9 @@ class obj_Keyboard : public Entity {
   TZ_ENTITY(obj_Keyboard)
   void onCreate() override;
   void onDraw(Canvas& c) override;
+  // The physical keyboard types as the keys do: letters, Backspace for the last letter (the
+  // back key once nothing is typed), Enter for the screen's SAVE or JOIN.
+  void onKeyPress(int k) override;
   static constexpr double kPitch = 78, kKeyW = 70, kKeyH = 56;
 };
 

@@ -7,6 +7,7 @@
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "shell/Persist.h"
+#include "shell/Sound.h"
 
 namespace tz {
 
@@ -72,6 +73,7 @@ void oThisDeal::stepA() {
 void oThisDeal::stepB() {
   GameState& g = gs(world());
   if (g.thisDealScore >= 100) energyBonus = 5;
+  if (energyBonus > 0) play_sound(world(), Sound::Bonus);
   g.energy += energyBonus;
   if (g.energy > 100) g.energy = 100;
   IniStore& ini = *world().services().ini;

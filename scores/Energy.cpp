@@ -9,6 +9,7 @@
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
+#include "shell/Sound.h"
 
 namespace tz {
 
@@ -399,6 +400,7 @@ void Ads_Reward::onAd(const AdEvent& e) {
 }
 
 void Ads_Reward::onTimer(int) {
+  play_sound(world(), Sound::Bonus);
   gs(world()).energy += 25;
   store_energy_soon(world());
 }

@@ -4,6 +4,7 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libcurl4-openssl-dev libssl-dev libsimpleini-dev libsqlite3-dev
+  libpqxx-dev postgresql
   libboost-dev libboost-system-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hack fonts-dejavu-core fonts-liberation2

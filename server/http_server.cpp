@@ -85,6 +85,8 @@ private:
             std::string_view(req.target().data(), req.target().size()),
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
             [self, head, keep, version](Response r) {
+                if (r.shared && !head) return self->respond_shared(static_cast<http::status>(r.status),
+                                                                   std::move(r.shared), keep, version);
                 self->respond(static_cast<http::status>(r.status), head ? std::string() : std::move(r.body), keep,
                               version);
             });
@@ -100,6 +102,22 @@ private:
         res->prepare_payload();
         http::async_write(stream_, *res,
                           [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
+                              if (ec || !keep) return self->close();
+                              self->read();
+                          });
+    }
+
+    // A kept answer goes out from where it is kept, without a copy.
+    void respond_shared(http::status status, std::shared_ptr<const std::string> body, bool keep, unsigned version) {
+        auto res = std::make_shared<http::response<http::span_body<const char>>>(status, version);
+        res->set(http::field::server, "tamzel-server");
+        res->set(http::field::content_type, "text/html; charset=utf-8");
+        res->set(http::field::cache_control, "no-store");
+        res->keep_alive(keep);
+        res->body() = http::span_body<const char>::value_type(body->data(), body->size());
+        res->prepare_payload();
+        http::async_write(stream_, *res,
+                          [self = shared_from_this(), res, body, keep](beast::error_code ec, std::size_t) {
                               if (ec || !keep) return self->close();
                               self->read();
                           });

@@ -1,15 +1,14 @@
 #include "http_server.h"
 #include "log.h"
+#include "open_storage.h"
 #include "options.h"
 #include "service.h"
-#include "sqlite_storage.h"
 
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,18 +49,14 @@ int main(int argc, char** argv) {
     raise_descriptor_limit();
 
     try {
-        std::error_code ec;
-        auto dir = std::filesystem::path(config->db).parent_path();
-        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-
-        SqliteStorage storage(config->db);
         SystemClock clock;
-        Service service(storage, clock, config->settings);
+        auto storage = open_storage(config->db, clock);
+        Service service(*storage, clock, config->settings);
         HttpServer server(service, config->http);
         server.start();
         const auto& s = config->settings;
         log_line("listening on " + config->http.bind + " port " + std::to_string(server.port()) +
-                 ", db " + config->db + ", versions " + s.verand + " " + s.verios + " " + s.vertest);
+                 ", db " + redacted(config->db) + ", versions " + s.verand + " " + s.verios + " " + s.vertest);
 
         int sig = 0;
         sigwait(&stop_signals, &sig);

@@ -12,7 +12,8 @@ const char* const kUsage =
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
     "  --port     TCP port, 0 picks a free one (default 8088)\n"
     "  --bind     address to listen on (default 127.0.0.1)\n"
-    "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db)\n"
+    "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db), or a\n"
+    "             PostgreSQL database as postgresql://user@host:port/dbname\n"
     "  --salt     request digest key shared with the game (default: the game's)\n"
     "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n";
 

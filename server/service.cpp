@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace tamzel::server {
 
@@ -90,10 +91,14 @@ std::optional<int> photo_centi(std::string_view s) {
 }
 
 std::string photo_text(int centi) {
-    if (centi % 100 == 0) return std::to_string(centi / 100);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%d.%02d", centi / 100, centi % 100);
-    return buf;
+    char* end = std::to_chars(buf, buf + sizeof buf, centi / 100).ptr;
+    if (centi % 100 != 0) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + centi % 100 / 10);
+        *end++ = static_cast<char>('0' + centi % 10);
+    }
+    return std::string(buf, end);
 }
 
 bool stored_name(std::string_view s) {
@@ -191,7 +196,9 @@ private:
 
 class Answer {
 public:
-    Answer() { body_.reserve(16 * 1024); body_ = "<success>1</success>"; }
+    Answer() { body_.reserve(32 * 1024); body_ = "<success>1</success>"; }
+    // Goes on from an answer already made.
+    explicit Answer(std::string start) : body_(std::move(start)) {}
     Answer& tag(std::string_view name, int row, std::string_view value) {
         char idx[12];
         auto end = std::to_chars(idx, idx + sizeof idx, row).ptr;
@@ -213,6 +220,7 @@ public:
         return tag(name, row, std::string_view(buf, static_cast<std::size_t>(end - buf)));
     }
     Response done() { return Response{200, std::move(body_)}; }
+    std::string text() && { return std::move(body_); }
 
 private:
     std::string body_;
@@ -234,6 +242,21 @@ void room_row(Answer& a, int i, const Room& r) {
         .tag("p1timer", i, r.p1timer)
         .tag("p2timer", i, r.p2timer)
         .tag("turn", i, r.turn);
+}
+
+std::string rows_body(const std::vector<Player>& rows, std::size_t limit) {
+    Answer a;
+    const int n = static_cast<int>(std::min(rows.size(), limit));
+    for (int i = 0; i < n; ++i) player_row(a, i, rows[i]);
+    return std::move(a).text();
+}
+
+std::string today_body(const std::vector<Player>& rows) {
+    Answer a(rows_body(rows, kListRows));
+    const int i = static_cast<int>(std::min<std::size_t>(rows.size(), kListRows));
+    // The client reads until a todayscore of "0".
+    a.tag("name", i, "").tag("score", i, 0).tag("todayscore", i, 0).tag("photo", i, 0);
+    return std::move(a).text();
 }
 
 bool digest_matches(std::string_view expected, std::string_view given) {
@@ -284,10 +307,6 @@ std::string request_digest(std::string_view second, std::string_view first, std:
     return md5_hex(s);
 }
 
-Service::Service(Storage& storage, const Clock& clock, Settings settings)
-    : storage_(storage), clock_(clock), settings_(std::move(settings)) {}
-
-Service::~Service() { wait_idle(); }
 
 void Service::wait_idle() {
     std::unique_lock lock(idle_mu_);
@@ -302,6 +321,174 @@ struct Service::Checked {
     std::int64_t now = 0;
     std::int64_t day = 0;
 };
+
+// The three lists of the day, kept in memory with their answers. Every
+// player write through this service puts the player's record as stored into
+// the kept rows before its answer is made, so no answer lags a write made
+// here. A list is read from the storage again on a new day, when too many
+// of the rows kept beyond an answer have dropped out, and once it is older
+// than the maximum age, for the writes of other front ends.
+class Service::Lists {
+public:
+    enum Which : std::size_t { World, Today, Yesterday };
+    struct View {
+        std::shared_ptr<const std::string> body;  // yesterday: without the asking player's own row
+        std::size_t rows = 0;                     // rows answered
+        bool listed = false;                      // the name asked for is among them
+    };
+
+    Lists(Storage& storage, const Clock& clock, std::int64_t max_age)
+        : storage_(storage), clock_(clock), max_age_(max_age) {}
+
+    // Counts a committed player write; the number orders the records put.
+    std::uint64_t committed() { return writes_.fetch_add(1) + 1; }
+
+    // The player's record as read after its write number `write`.
+    void put(const std::string& name, std::int64_t day, std::uint64_t write, const std::optional<Player>& record) {
+        for (std::size_t w = 0; w < slots_.size(); ++w) {
+            Slot& s = slots_[w];
+            std::lock_guard lock(s.mu);
+            auto& last = s.recent[name];
+            if (last.write > write) continue;  // a later write's record is in already
+            last = Recent{write, day, record};
+            if (s.recent.size() > kMaxRecent) s.stale = true;  // read again and start over
+            if (s.valid && s.day == day) place(s, static_cast<Which>(w), name, record);
+        }
+    }
+
+    // Something failed between a write and its record: read everything again.
+    void forget() {
+        for (Slot& s : slots_) {
+            std::lock_guard lock(s.mu);
+            s.stale = true;
+        }
+    }
+
+    View view(Which w, std::int64_t day, const std::string& name) {
+        Slot& s = slots_[w];
+        {
+            std::lock_guard lock(s.mu);
+            if (usable(s, w, day)) return show(s, w, name);
+        }
+        std::lock_guard reading(s.reading);  // one storage read of a list at a time
+        {
+            std::lock_guard lock(s.mu);
+            if (usable(s, w, day)) return show(s, w, name);
+        }
+        const std::uint64_t before = writes_.load();
+        const std::int64_t at = clock_.now();
+        const std::size_t want = answered(w) + kSpare;
+        std::vector<Player> rows = w == World   ? storage_.world_list(day, static_cast<int>(want))
+                                   : w == Today ? storage_.today_list(day, static_cast<int>(want))
+                                                : storage_.yesterday_list(day, static_cast<int>(want));
+        std::lock_guard lock(s.mu);
+        s.valid = true;
+        s.stale = false;
+        s.day = day;
+        s.read_at = at;
+        s.complete = rows.size() < want;
+        s.rows = std::move(rows);
+        s.body.reset();
+        // Writes counted before the read are in it; the later ones go in again.
+        for (auto it = s.recent.begin(); it != s.recent.end();) {
+            if (it->second.write <= before) {
+                it = s.recent.erase(it);
+            } else {
+                if (it->second.day == day) place(s, w, it->first, it->second.record);
+                ++it;
+            }
+        }
+        return show(s, w, name);
+    }
+
+private:
+    // Rows kept beyond an answer, so players dropping out leave it full.
+    static constexpr std::size_t kSpare = 50;
+    static constexpr std::size_t kMaxRecent = 4096;
+
+    struct Recent {
+        std::uint64_t write = 0;
+        std::int64_t day = 0;
+        std::optional<Player> record;
+    };
+    struct Slot {
+        std::mutex mu;  // guards the rest
+        std::mutex reading;
+        bool valid = false;
+        bool stale = false;
+        bool complete = false;  // every player with a score is in `rows`
+        std::int64_t day = 0;
+        std::int64_t read_at = 0;  // by the service's clock
+        std::vector<Player> rows;
+        std::shared_ptr<const std::string> body;  // made when first asked for
+        std::unordered_map<std::string, Recent> recent;
+    };
+
+    static std::size_t answered(Which w) { return w == Yesterday ? kListRows - 1 : kListRows; }
+    static std::int64_t Player::*key(Which w) {
+        return w == World ? &Player::total : w == Today ? &Player::today : &Player::yesterday;
+    }
+
+    bool usable(const Slot& s, Which w, std::int64_t day) const {
+        if (!s.valid || s.stale || s.day != day) return false;
+        if (!s.complete && s.rows.size() < answered(w)) return false;  // too many dropped out
+        return max_age_ <= 0 || clock_.now() < s.read_at + max_age_;
+    }
+
+    // Moves the player to where the storage ranks it now (best first, ties
+    // by name; only a score above 0 is listed). Below the last row kept of
+    // an incomplete list its place is unknown: it leaves the rows.
+    static void place(Slot& s, Which w, const std::string& name, const std::optional<Player>& record) {
+        auto k = key(w);
+        auto old = std::find_if(s.rows.begin(), s.rows.end(), [&](const Player& p) { return p.name == name; });
+        if (old != s.rows.end()) {
+            if (record && (*record).*k > 0 && old->total == record->total && old->today == record->today &&
+                old->yesterday == record->yesterday && old->photo_centi == record->photo_centi)
+                return;  // nothing answered changes
+            s.rows.erase(old);
+            s.body.reset();
+        }
+        if (!record || (*record).*k <= 0) return;
+        auto at = std::find_if(s.rows.begin(), s.rows.end(), [&](const Player& p) {
+            return p.*k < (*record).*k || (p.*k == (*record).*k && p.name > record->name);
+        });
+        if (at == s.rows.end() && !s.complete) return;
+        if (static_cast<std::size_t>(at - s.rows.begin()) >= answered(w) + kSpare) return;
+        s.rows.insert(at, *record);
+        s.body.reset();
+        if (s.rows.size() > answered(w) + kSpare) {
+            s.rows.pop_back();
+            s.complete = false;
+        }
+    }
+
+    View show(Slot& s, Which w, const std::string& name) {
+        const std::size_t n = std::min(s.rows.size(), answered(w));
+        if (!s.body) {
+            // Row 0 of yesterday's list is the champion; "0" there says nobody scored.
+            s.body = std::make_shared<const std::string>(w == Today       ? today_body(s.rows)
+                                                         : n == 0 && w == Yesterday ? rows_body({Player{}}, 1)
+                                                                                    : rows_body(s.rows, n));
+        }
+        View v{s.body, n, false};
+        if (!name.empty())
+            v.listed = std::any_of(s.rows.begin(), s.rows.begin() + static_cast<std::ptrdiff_t>(n),
+                                   [&](const Player& p) { return p.name == name; });
+        return v;
+    }
+
+    Storage& storage_;
+    const Clock& clock_;
+    const std::int64_t max_age_;
+    std::atomic<std::uint64_t> writes_{0};
+    std::array<Slot, 3> slots_;
+};
+
+Service::Service(Storage& storage, const Clock& clock, Settings settings)
+    : storage_(storage), clock_(clock), settings_(std::move(settings)),
+      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)) {}
+
+Service::~Service() { wait_idle(); }
 
 void Service::handle(std::string_view target, Resume resume, std::function<void(Response)> done) {
     auto qpos = target.find('?');
@@ -367,18 +554,19 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
     const bool submits = (c.script == Script::World || c.script == Script::Today || c.script == Script::Reset) &&
                          !c.sub.name.empty();
     const bool posts = c.script == Script::Post && !c.rm.name.empty();
-    if (!submits && !posts) return done(answer(c, false, std::nullopt));
+    if (!submits && !posts) return done(answer(c, false, std::nullopt, 0));
 
     {
         std::lock_guard lock(idle_mu_);
         ++writing_;
     }
     // Runs on the writer thread: hand the rest back, then count the write out.
-    auto then = [this, resume = std::move(resume), done = std::move(done)](
+    auto then = [this, resume = std::move(resume), done = std::move(done), submits](
                     std::shared_ptr<const Checked> c, std::exception_ptr e, bool created,
                     std::optional<Room> room) {
+        const std::uint64_t wrote = submits && !e ? lists_->committed() : 0;
         try {
-            resume([this, c, e, created, room = std::move(room), done] {
+            resume([this, c, e, created, room = std::move(room), done, wrote] {
                 if (e) {
                     try {
                         std::rethrow_exception(e);
@@ -387,7 +575,7 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
                     }
                     return done(failure(500, "storage"));
                 }
-                done(answer(*c, created, room));
+                done(answer(*c, created, room, wrote));
             });
         } catch (...) {
         }
@@ -412,49 +600,55 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
 Response Service::handle(std::string_view target) {
     std::promise<Response> p;
     handle(
-        target, [](std::function<void()> f) { f(); }, [&p](Response r) { p.set_value(std::move(r)); });
+        target, [](std::function<void()> f) { f(); },
+        [&p](Response r) {
+            if (r.shared) r.body = *std::exchange(r.shared, nullptr);
+            p.set_value(std::move(r));
+        });
     return p.get_future().get();
 }
 
 // The answer once any write is done: `created` tells whether the player has
-// a record, `room` is the room as posted.
-Response Service::answer(const Checked& c, bool created, const std::optional<Room>& posted) {
+// a record, `room` is the room as posted, `wrote` numbers the player write
+// this answer must show (0: none).
+Response Service::answer(const Checked& c, bool created, const std::optional<Room>& posted, std::uint64_t wrote) {
     const Submission& sub = c.sub;
     const std::int64_t day = c.day;
+    std::optional<Player> me;
     try {
+        if (wrote) {
+            try {
+                me = storage_.find_player(sub.name, day);
+            } catch (...) {
+                lists_->forget();
+                throw;
+            }
+            lists_->put(sub.name, day, wrote, me);
+        }
         Answer a;
         switch (c.script) {
-        case Script::World: {
-            auto rows = storage_.world_list(day, kListRows);
-            for (int i = 0; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
-            break;
-        }
-        case Script::Today: {
-            auto rows = storage_.today_list(day, kListRows);
-            int i = 0;
-            for (; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
-            // The client reads until a todayscore of "0".
-            a.tag("name", i, "").tag("score", i, 0).tag("todayscore", i, 0).tag("photo", i, 0);
-            break;
-        }
+        case Script::World:
+        case Script::Today:
         case Script::Yesterday: {
+            const auto which = c.script == Script::World   ? Lists::World
+                               : c.script == Script::Today ? Lists::Today
+                                                           : Lists::Yesterday;
+            auto v = lists_->view(which, day, sub.name);
             // The yesterday values are the service's own roll-over; what the
-            // client sends here is only its echo of an earlier answer.
-            auto rows = storage_.yesterday_list(day, kListRows - 1);
-            if (!sub.name.empty() &&
-                std::none_of(rows.begin(), rows.end(), [&](const Player& p) { return p.name == sub.name; })) {
-                // The client looks for its own row among the rows it reads.
-                if (auto me = storage_.find_player(sub.name, day)) rows.push_back(*me);
+            // client sends there is only its echo of an earlier answer. The
+            // client looks for its own row among the rows it reads.
+            if (which == Lists::Yesterday && !sub.name.empty() && !v.listed) {
+                if (auto me = storage_.find_player(sub.name, day)) {
+                    if (v.rows == 0) return Response{200, rows_body({*me}, 1)};
+                    Answer own(*v.body);
+                    player_row(own, static_cast<int>(v.rows), *me);
+                    return own.done();
+                }
             }
-            // Row 0 is yesterday's champion; "0" there says nobody scored.
-            if (rows.empty()) rows.push_back(Player{});
-            for (int i = 0; i < static_cast<int>(rows.size()); ++i) player_row(a, i, rows[i]);
-            break;
+            return Response{200, {}, std::move(v.body)};
         }
         case Script::Reset: {
-            if (created) {
-                if (auto me = storage_.find_player(sub.name, day)) player_row(a, 0, *me);
-            }
+            if (created && me) player_row(a, 0, *me);
             break;
         }
         case Script::Version:

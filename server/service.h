@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -25,11 +26,20 @@ struct Settings {
     std::string verand = "3051";
     std::string verios = "3051";
     std::string vertest = "3051";
+    // The list answers are kept in memory and follow every write made
+    // through the service at once. A list is read from the storage again in
+    // the first request this many seconds of the clock after its reading, so
+    // the writes of other front ends on the same database show within that
+    // time (0: only on a new day).
+    std::int64_t list_max_age = 1;
 };
 
 struct Response {
     int status = 200;
     std::string body;
+    // A kept list answer, shared rather than copied; `body` is then empty.
+    std::shared_ptr<const std::string> shared = nullptr;
+    const std::string& text() const { return shared ? *shared : body; }
 };
 
 // Rows per list answer: the client reads up to 200.
@@ -59,7 +69,8 @@ public:
 
 private:
     struct Checked;
-    Response answer(const Checked& c, bool created, const std::optional<Room>& room);
+    class Lists;
+    Response answer(const Checked& c, bool created, const std::optional<Room>& room, std::uint64_t wrote);
 
     Storage& storage_;
     const Clock& clock_;
@@ -67,6 +78,8 @@ private:
     std::mutex idle_mu_;
     std::condition_variable idle_cv_;
     int writing_ = 0;
+
+    std::unique_ptr<Lists> lists_;
 };
 
 using Query = std::vector<std::pair<std::string, std::string>>;

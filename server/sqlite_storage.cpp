@@ -26,6 +26,7 @@ CREATE TABLE IF NOT EXISTS players(
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS players_by_total ON players(total DESC, name);
 CREATE INDEX IF NOT EXISTS players_by_today ON players(day, today DESC, name);
+CREATE INDEX IF NOT EXISTS players_by_yesterday ON players(day, yesterday DESC, name);
 CREATE TABLE IF NOT EXISTS rooms(
   name    TEXT PRIMARY KEY,
   p1name  TEXT NOT NULL,
@@ -53,8 +54,15 @@ const std::string kSelectPlayers = std::string("SELECT ") + kPlayerColumns + " F
 const std::string kWorld = kSelectPlayers + "WHERE total > 0 ORDER BY total DESC, name LIMIT ?2";
 const std::string kToday =
     kSelectPlayers + "WHERE day = ?1 AND today > 0 ORDER BY today DESC, name LIMIT ?2";
-const std::string kYesterday = kSelectPlayers + "WHERE day IN (?1, ?1 - 1) AND " YESTERDAY_ON(
-                                                    "?1") " > 0 ORDER BY 5 DESC, name LIMIT ?2";
+// Yesterday's score of day ?1 is the yesterday of a record stamped ?1 or the
+// today of one stamped the day before: the best of each, from its index,
+// merged.
+const std::string kYesterday = "SELECT * FROM (SELECT * FROM (" + kSelectPlayers +
+                               "WHERE day = ?1 AND yesterday > 0 ORDER BY yesterday DESC, name LIMIT ?2) "
+                               "UNION ALL SELECT * FROM (" +
+                               kSelectPlayers +
+                               "WHERE day = ?1 - 1 AND today > 0 ORDER BY today DESC, name LIMIT ?2)) "
+                               "ORDER BY 5 DESC, 1 LIMIT ?2";
 const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
 
 // ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL

@@ -2,6 +2,7 @@
 
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "shell/Sound.h"
 
 namespace tz {
 
@@ -27,6 +28,7 @@ void Button::onRelease() {
   press = 0;
   if (respectPause && gs(world()).pause1) return;
   if (needArm && !armed) return;
+  play_sound(world(), Sound::Button, 0.6);
   onClick();
 }
 

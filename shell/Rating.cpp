@@ -15,16 +15,23 @@ bool is_rating_prompt_count(double n) {
   return false;
 }
 
-void open_store_page(World& w) {
-  System* sys = w.services().system;
-  if (!sys) return;
+const std::string& store_page(World& w) {
   const Settings& s = gs(w).settings;
-  std::string os = sys->deviceSystem();
-  const std::string& url = os == "ios"       ? s.storeUrlIos
-                           : os == "android" ? s.storeUrlAndroid
-                                             : s.storeUrlOther;
+  System* sys = w.services().system;
+  std::string os = sys ? sys->deviceSystem() : "other";
+  return os == "ios" ? s.storeUrlIos : os == "android" ? s.storeUrlAndroid : s.storeUrlOther;
+}
+
+bool open_store_page(World& w) {
+  const std::string& url = store_page(w);
+  if (url.empty()) {
+    // Nothing would open: say so rather than carry on as if a page had.
+    w.showMessage(kNoStore);
+    return false;
+  }
   // Nothing is reported when it cannot open: the player simply stays in the game.
-  if (!url.empty()) sys->openUrl(url);
+  if (System* sys = w.services().system) sys->openUrl(url);
+  return true;
 }
 
 void draw_caption_button(Canvas& c, Button& b, void (*preset)(Canvas&), Color text,

@@ -7,8 +7,13 @@ namespace tz {
 // Whether the rating check's n-th count opens the prompt: 3, 10, every 25 to 200, every 50 to 1000.
 bool is_rating_prompt_count(double n);
 
-// Opens the app's store page of the device's system; a system without one opens nothing.
-void open_store_page(World& w);
+inline constexpr const char* kNoStore = "No app store is available#on this system";
+
+// The app's store page of the device's system; "" where it has none (a desktop without
+// --store-url).
+const std::string& store_page(World& w);
+// Opens it; where there is none, shows kNoStore instead and returns false.
+bool open_store_page(World& w);
 
 // A button's sprite and its caption in the given preset and colour, outlined black.
 void draw_caption_button(Canvas& c, Button& b, void (*preset)(Canvas&), Color text, double outline);

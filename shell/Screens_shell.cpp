@@ -5,6 +5,7 @@
 #include "shell/Menu.h"
 #include "shell/Rules.h"
 #include "shell/Screens.h"
+#include "shell/Speaker.h"
 
 namespace tz {
 
@@ -27,6 +28,7 @@ void populate_menu(World& w) {
   w.create<oButton_Records>(cx, 570);
   w.create<oButton_Champ>(cx, 675);
   w.create<oExit>(cx, 0);
+  w.create<oSpeaker>(cx + 448, 150);
 }
 
 void populate_rules_room(World& w) {

@@ -12,7 +12,7 @@ struct Settings {
   int logoTaps = 7;  // taps on the logo that arm the developer mode
   std::string storeUrlAndroid = "https://play.google.com/store/apps/details?id=com.tamzel.game";
   std::string storeUrlIos = "https://apps.apple.com/app/tamzel/id0000000000";
-  std::string storeUrlOther = "";  // desktop: no store page
+  std::string storeUrlOther = "";  // this desktop's, from --store-url; none without it
   std::string bannerId = "local-banner", rewardId = "local-reward",
               interstitialId = "local-interstitial";
 };

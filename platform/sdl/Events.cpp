@@ -66,15 +66,18 @@ void translate_event(const SDL_Event& e, const ViewMap& m, double winW, double w
     }
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
-      int clicks = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      out.push_back({InputType::Wheel, m.ux(e.wheel.mouseX), m.uy(e.wheel.mouseY), clicks});
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      out.push_back({InputType::Wheel, m.ux(mx), m.uy(my), 0, notches});
       break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) break;  // a held key is one press
       int k = map_key(e.key.keysym.sym);
-      if (k) out.push_back({e.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp, 0, 0, k});
+      if (k)
+        out.push_back({e.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp, 0, 0, k});
       break;
     }
     default:

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "art/Art.h"
 #include "art/PaintKit.h"
@@ -28,9 +30,23 @@ struct SdlApp::Impl {
   SDL_Texture* screen = nullptr;
   int screenW = 0, screenH = 0;
   PointerState pointer;
+  std::string windowFile;
+  SDL_Rect windowed{};  // the window's place and size out of full screen
+  SDL_Cursor* hand = nullptr;
+  SDL_Cursor* arrow = nullptr;
+  bool handShown = false;
+
+  bool fullscreen() const { return (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+  void noteWindowed() {
+    if (!win || fullscreen()) return;
+    SDL_GetWindowPosition(win, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(win, &windowed.w, &windowed.h);
+  }
 
   ~Impl() {
     canvas.reset();
+    if (hand) SDL_FreeCursor(hand);
+    if (arrow) SDL_FreeCursor(arrow);
     if (screen) SDL_DestroyTexture(screen);
     if (ren) SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
@@ -70,6 +86,31 @@ struct SdlApp::Impl {
 };
 
 namespace {
+
+// The kept window: "x y w h full", one line. Anything else, or a place on no display, is
+// ignored and the window opens as it would the first time.
+struct KeptWindow {
+  SDL_Rect r{};
+  bool full = false;
+};
+
+bool read_kept_window(const std::string& path, KeptWindow& k) {
+  std::ifstream in(path);
+  long x, y, w, h, f;
+  if (!(in >> x >> y >> w >> h >> f)) return false;
+  if (w < 320 || h < 200 || w > 16384 || h > 16384 || (f != 0 && f != 1)) return false;
+  k.r = {int(x), int(y), int(w), int(h)};
+  k.full = f == 1;
+  // Some part of its title bar must lie on a display, or the window could not be reached.
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect b;
+    SDL_Rect bar{k.r.x, k.r.y, k.r.w, 40};
+    SDL_Rect meet;
+    if (SDL_GetDisplayUsableBounds(d, &b) == 0 && SDL_IntersectRect(&b, &bar, &meet)) return true;
+  }
+  return false;
+}
+
 bool save_png(const std::vector<uint32_t>& px, int w, int h, const std::string& path,
               std::string& error) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), w, h, 32,
@@ -122,16 +163,26 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                  (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  m.win = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                           flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  m.windowFile = o.windowFile;
+  KeptWindow kept;
+  bool restored = !o.windowFile.empty() && read_kept_window(o.windowFile, kept);
+  if (restored) {
+    x = kept.r.x, y = kept.r.y, w = kept.r.w, h = kept.r.h;
+    if (kept.full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  m.win = SDL_CreateWindow(o.title.c_str(), x, y, w, h, flags);
   if (!m.win) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); run with --headless to play without a window";
     return false;
   }
+  m.windowed = {x, y, w, h};
+  m.noteWindowed();
   Uint32 vs = o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   if (!o.software)
-    m.ren = SDL_CreateRenderer(m.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vs);
+    m.ren =
+        SDL_CreateRenderer(m.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vs);
   if (!m.ren)
     m.ren = SDL_CreateRenderer(m.win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (!m.ren) {
@@ -150,16 +201,18 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
 
 void SdlApp::buildSprites(const Sprites& s) {
   std::string err;
-  if (!impl_->canvas->makeSprites(s, [](Canvas& c, SpriteId id, int frame) {
-        // The canvas keeps its own copy of the sprite list, handed back here.
-        auto& sc = static_cast<SdlCanvas&>(c);
-        paint_frame(sc.sheet(), c, id, frame);
-      }, err))
+  if (!impl_->canvas->makeSprites(
+          s,
+          [](Canvas& c, SpriteId id, int frame) {
+            // The canvas keeps its own copy of the sprite list, handed back here.
+            auto& sc = static_cast<SdlCanvas&>(c);
+            paint_frame(sc.sheet(), c, id, frame);
+          },
+          err))
     SDL_Log("tamzel: %s", err.c_str());
 }
 
-bool SdlApp::paintAhead(const std::vector<std::string>& names, const Sprites& s,
-                        double budgetMs) {
+bool SdlApp::paintAhead(const std::vector<std::string>& names, const Sprites& s, double budgetMs) {
   std::vector<SpriteId> ids;
   for (auto& n : names) ids.push_back(s.find(n));
   return impl_->canvas->paintSome(ids, budgetMs);
@@ -171,7 +224,9 @@ void SdlApp::paintAll() {
   SDL_RenderFlush(impl_->ren);
 }
 
-Canvas& SdlApp::canvas() { return *impl_->canvas; }
+Canvas& SdlApp::canvas() {
+  return *impl_->canvas;
+}
 
 bool SdlApp::pump(World& w) {
   Impl& m = *impl_;
@@ -180,7 +235,18 @@ bool SdlApp::pump(World& w) {
   ViewMap points = ViewMap::fit(w.view, std::max(ww, 1), std::max(wh, 1));
   std::vector<InputEvent> in;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) translate_event(e, points, ww, wh, m.pointer, in);
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+      // F11 toggles full screen, as desktop programs do; the windowed place is kept for later.
+      m.noteWindowed();
+      SDL_SetWindowFullscreen(m.win, m.fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+      m.noteWindowed();
+    translate_event(e, points, ww, wh, m.pointer, in);
+  }
   for (auto& ev : in)
     if (!inputFilter || !inputFilter(ev)) w.pushInput(ev);
   int pw = 0, ph = 0;
@@ -188,6 +254,41 @@ bool SdlApp::pump(World& w) {
   w.displayW = std::max(pw, 1);
   w.displayH = std::max(ph, 1);
   return !m.pointer.quit;
+}
+
+bool SdlApp::saveWindow(std::string& error) {
+  Impl& m = *impl_;
+  if (m.windowFile.empty() || !m.win) return true;
+  m.noteWindowed();
+  // Written whole and then renamed over the old one, so a crash never leaves half a line.
+  std::string tmp = m.windowFile + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << m.windowed.x << ' ' << m.windowed.y << ' ' << m.windowed.w << ' ' << m.windowed.h << ' '
+        << (m.fullscreen() ? 1 : 0) << '\n';
+    out.flush();
+    if (!out) {
+      error = "cannot write " + tmp;
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), m.windowFile.c_str()) != 0) {
+    error = "cannot replace " + m.windowFile;
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+void SdlApp::setHandCursor(bool hand) {
+  Impl& m = *impl_;
+  if (hand == m.handShown) return;
+  if (!m.hand) m.hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  if (!m.arrow) m.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  SDL_Cursor* c = hand ? m.hand : m.arrow;
+  if (c) SDL_SetCursor(c);
+  m.handShown = hand;
 }
 
 bool SdlApp::takeBackgroundNotice() {
@@ -241,7 +342,9 @@ bool SdlApp::screenshot(const std::string& path, std::string& error) {
   return save_png(px, m.screenW, m.screenH, path, error);
 }
 
-double SdlApp::paintMs() const { return impl_->canvas ? impl_->canvas->paintMs() : 0; }
+double SdlApp::paintMs() const {
+  return impl_->canvas ? impl_->canvas->paintMs() : 0;
+}
 
 std::string SdlApp::rendererName() const {
   SDL_RendererInfo info{};
@@ -256,7 +359,8 @@ bool SdlApp::readSprite(SpriteId s, int frame, std::vector<uint32_t>& argb, int&
 bool SdlApp::renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
                             std::vector<uint32_t>& px, std::string& error, bool opaque) {
   Impl& m = *impl_;
-  SDL_Texture* t = SDL_CreateTexture(m.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Texture* t =
+      SDL_CreateTexture(m.ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!t) {
     error = std::string("cannot make a ") + std::to_string(w) + "x" + std::to_string(h) +
             " picture: " + SDL_GetError();
@@ -299,6 +403,10 @@ void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
   if (!s) return;
   SDL_SetWindowIcon(impl_->win, s);
   SDL_FreeSurface(s);
+}
+
+bool SdlApp::minimised() const {
+  return impl_->win && (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
 }  // namespace tz

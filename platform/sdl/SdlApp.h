@@ -15,9 +15,11 @@ struct SdlOptions {
   std::string title = "Tamzel";
   int width = 1366, height = 832;  // shrunk to fit the display
   bool vsync = true;
-  bool hidden = false;    // for tests that need a renderer without a visible window
-  bool software = false;  // skip the hardware renderer
+  bool hidden = false;     // for tests that need a renderer without a visible window
+  bool software = false;   // skip the hardware renderer
   bool keepFrame = false;  // keep each presented frame readable, for screenshot()
+  // Where the window's place and size are kept between runs ("" for nowhere).
+  std::string windowFile;
 };
 
 // The window, renderer, fonts and input of the desktop game.
@@ -41,8 +43,14 @@ class SdlApp {
   bool pump(World& w);
   // Sees every input event first (screen units); returning true keeps it from the world.
   std::function<bool(const InputEvent&)> inputFilter;
+  // Writes the window's place, size and full-screen state to the options' windowFile.
+  bool saveWindow(std::string& error);
+  // The pointer as a hand over something to press, else the arrow.
+  void setHandCursor(bool hand);
   // True once after the window was minimised or hidden.
   bool takeBackgroundNotice();
+  // Whether the window is minimised or hidden now.
+  bool minimised() const;
   void beginFrame(World& w);  // clears and sets the view transform
   void endFrame();            // presents (vsync)
   // The last presented frame as PNG; needs keepFrame.
@@ -57,8 +65,8 @@ class SdlApp {
   // Opaque pictures start black; others start transparent and keep what was drawn's alpha.
   bool renderToPixels(int w, int h, const std::function<void(Canvas&)>& draw,
                       std::vector<uint32_t>& argb, std::string& error, bool opaque = true);
-  bool renderToPng(int w, int h, const std::function<void(Canvas&)>& draw,
-                   const std::string& path, std::string& error, bool opaque = true);
+  bool renderToPng(int w, int h, const std::function<void(Canvas&)>& draw, const std::string& path,
+                   std::string& error, bool opaque = true);
   // The window's icon, from ARGB pixels.
   void setWindowIcon(const std::vector<uint32_t>& argb, int w, int h);
 

@@ -16,17 +16,19 @@ struct FontChoice {
   const char* path;
   const char* package;
 };
-// First file found wins. Hack for the fixed-pitch presets, a heavy serif standing in for
-// Cooper, a sans standing in for Arial.
+// First file found wins. One display face (a heavy serif, for the Cooper presets) and one text
+// face in two weights: bold for the Hack presets, regular for the Arial ones. Mixing a serif,
+// a monospace and a sans on one screen looked unfinished.
 const std::vector<FontChoice> kFontFiles[3] = {
-    {{"/usr/share/fonts/truetype/hack/Hack-Bold.ttf", "fonts-hack"},
-     {"/usr/share/fonts/truetype/hack/Hack-Regular.ttf", "fonts-hack"}},
+    {{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
+     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", "fonts-liberation2"}},
     {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf", "fonts-liberation2"}},
-    {{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"},
-     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"}},
+    {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"}},
 };
-const char* kFamilyNames[3] = {"Hack", "Cooper (bold serif)", "Arial (sans)"};
+const char* kFamilyNames[3] = {"Hack (bold text face)", "Cooper (display face)",
+                               "Arial (text face)"};
 
 constexpr int kMaxTextPx = 512;
 
@@ -88,7 +90,8 @@ SdlCanvas::SdlCanvas(SDL_Renderer* r, FontSet& fonts)
             TextTex t;
             TTF_Font* f = fonts_.get(Family(k.family), k.px);
             if (!f || k.text.empty()) return t;
-            SDL_Surface* s = TTF_RenderUTF8_Blended(f, k.text.c_str(), SDL_Color{255, 255, 255, 255});
+            SDL_Surface* s =
+                TTF_RenderUTF8_Blended(f, k.text.c_str(), SDL_Color{255, 255, 255, 255});
             if (!s) return t;
             t.tex = SDL_CreateTextureFromSurface(r_, s);
             t.w = s->w;
@@ -146,10 +149,11 @@ bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& e
   SDL_GetRendererInfo(r_, &info);
   int maxW = info.max_texture_width > 0 ? info.max_texture_width : kPageW;
   int maxH = info.max_texture_height > 0 ? info.max_texture_height : kPageH;
-  packer_ = std::make_unique<AtlasPacker>(std::min(maxW, kPageW), std::min(maxH, kPageH),
-                                          kWhiteBox, kWhiteBox);
+  packer_ = std::make_unique<AtlasPacker>(std::min(maxW, kPageW), std::min(maxH, kPageH), kWhiteBox,
+                                          kWhiteBox);
   // Probe the premultiplied blend mode once.
-  SDL_Texture* probe = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+  SDL_Texture* probe =
+      SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
   if (!probe) {
     error = std::string("cannot make a texture: ") + SDL_GetError();
     return false;
@@ -232,7 +236,9 @@ void SdlCanvas::finishCell(const Cell& c) {
     for (uint32_t& p : px) {
       uint32_t a = p >> 24;
       if (a == 0 || a == 255) continue;
-      auto ch = [&](int shift) { return std::min(255u, ((p >> shift) & 255u) * 255u / a) << shift; };
+      auto ch = [&](int shift) {
+        return std::min(255u, ((p >> shift) & 255u) * 255u / a) << shift;
+      };
       p = (a << 24) | ch(16) | ch(8) | ch(0);
     }
   }
@@ -293,7 +299,8 @@ const SdlCanvas::Cell* SdlCanvas::ready(SpriteId s, int frame) {
   font_ = f;
   halign_ = ha;
   valign_ = va;
-  paintMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  paintMs_ +=
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return c->painted ? c : nullptr;
 }
 
@@ -315,7 +322,8 @@ void SdlCanvas::paintAll() {
       endFrame();
     }
   settle();
-  paintMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  paintMs_ +=
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 bool SdlCanvas::paintSome(const std::vector<SpriteId>& ids, double budgetMs) {
@@ -480,8 +488,8 @@ void SdlCanvas::use(SDL_Texture* t) {
     }
 }
 
-void SdlCanvas::quad(SDL_Texture* t, const SDL_FPoint p[4], float u0, float v0, float u1,
-                     float v1, SDL_Color c) {
+void SdlCanvas::quad(SDL_Texture* t, const SDL_FPoint p[4], float u0, float v0, float u1, float v1,
+                     SDL_Color c) {
   use(t);
   SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
@@ -525,9 +533,8 @@ void SdlCanvas::drawSprite(SpriteId s, int frame, double x, double y, double xs,
   quad(t, p, u0, v0, u1, v1, col);
 }
 
-void SdlCanvas::drawSpritePart(SpriteId s, int frame, double left, double top, double w,
-                               double h, double x, double y, double xs, double ys, Color tint,
-                               double alpha) {
+void SdlCanvas::drawSpritePart(SpriteId s, int frame, double left, double top, double w, double h,
+                               double x, double y, double xs, double ys, Color tint, double alpha) {
   const Cell* cl = ready(s, frame);
   if (!cl || xs == 0 || ys == 0 || w <= 0 || h <= 0 || alpha <= 0) return;
   settle();
@@ -600,8 +607,8 @@ std::vector<std::string> SdlCanvas::wrapLines(TTF_Font* f, double unitsPerPx,
   return out;
 }
 
-void SdlCanvas::text(double x, double y, const std::string& s, double sep, double wrap,
-                     double xs, double ys, double angle) {
+void SdlCanvas::text(double x, double y, const std::string& s, double sep, double wrap, double xs,
+                     double ys, double angle) {
   if (s.empty() || xs == 0 || ys == 0) return;
   int px = pixelSize(ys);
   TTF_Font* f = fonts_.get(font_.family, px);
@@ -663,8 +670,8 @@ void SdlCanvas::drawText(double x, double y, const std::string& s, double sep, d
   text(x, y, s, sep, wrap, 1, 1, 0);
 }
 
-void SdlCanvas::drawTextTransformed(double x, double y, const std::string& s, double xs,
-                                    double ys, double angle) {
+void SdlCanvas::drawTextTransformed(double x, double y, const std::string& s, double xs, double ys,
+                                    double angle) {
   text(x, y, s, -1, -1, xs, ys, angle);
 }
 

@@ -25,6 +25,6 @@ while IFS= read -r md; do
       bad=$((bad + 1))
     fi
   done < <(grep -o '\]([^)]*)' "$md" | sed 's/^](//; s/)$//')
-done < <(git -C "$root" ls-files '*.md' 2>/dev/null || find . -name '*.md' -not -path './build*')
+done < <(git -C "$root" ls-files --cached --others --exclude-standard '*.md' 2>/dev/null || find . -name '*.md' -not -path './build*')
 echo "$checked relative links checked, $bad broken"
 [ "$bad" -eq 0 ]

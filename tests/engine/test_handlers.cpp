@@ -1,10 +1,9 @@
 // The engine skips handlers a type leaves empty and counts down only timers that were set.
 #include <gtest/gtest.h>
 
-#include "tests/engine/EngineWorld.h"
-
 #include "engine/Fakes.h"
 #include "engine/World.h"
+#include "tests/engine/EngineWorld.h"
 
 using namespace tz;
 
@@ -111,3 +110,53 @@ TEST_F(HandlerTest, TimersFireInTheEntitiesOrder) {
 }
 
 }  // namespace
+
+namespace {
+struct Wheeled : Entity {
+  TZ_ENTITY(Wheeled)
+  void onWheel(int n) override { turns.push_back({n, world().mouseX(), world().mouseY()}); }
+  void onKeyRelease(int k) override { released.push_back(k); }
+  struct Turn {
+    int notches;
+    double x, y;
+  };
+  std::vector<Turn> turns;
+  std::vector<int> released;
+};
+}  // namespace
+
+TEST(Handlers, TheWheelReachesEveryListenerWithThePointerWhereItTurned) {
+  test::EngineWorld ew;
+  ew.w->addScreen({"s", 1024, 832, {}});
+  ew.w->enterScreenNow("s");
+  auto* a = ew.w->create<Wheeled>(0, 0);
+  auto* b = ew.w->create<Wheeled>(500, 500);
+  ew.w->pushInput({InputType::Wheel, 300, 400, 0, -2});
+  ew.w->pushInput({InputType::Wheel, 310, 420, 0, 1});
+  ew.frames(1);
+  for (auto* e : {a, b}) {
+    ASSERT_EQ(e->turns.size(), 2u);
+    EXPECT_EQ(e->turns[0].notches, -2);
+    EXPECT_EQ(e->turns[0].x, 300);
+    EXPECT_EQ(e->turns[1].notches, 1);
+    EXPECT_EQ(e->turns[1].y, 420);
+  }
+}
+
+TEST(Handlers, AClaimedKeyReleaseReachesNobodyOnceAndALeftScreenForgetsTheClaim) {
+  test::EngineWorld ew;
+  ew.w->addScreen({"s", 1024, 832, {}});
+  ew.w->enterScreenNow("s");
+  auto* e = ew.w->create<Wheeled>(0, 0);
+  ew.w->claimKeyRelease(key::Back);
+  ew.w->pushInput({InputType::KeyUp, 0, 0, key::Back});
+  ew.w->pushInput({InputType::KeyUp, 0, 0, key::Back});
+  ew.frames(1);
+  EXPECT_EQ(e->released, std::vector<int>{key::Back});
+  ew.w->claimKeyRelease(key::Enter);
+  ew.w->enterScreenNow("s");
+  auto* f = ew.w->create<Wheeled>(0, 0);
+  ew.w->pushInput({InputType::KeyUp, 0, 0, key::Enter});
+  ew.frames(1);
+  EXPECT_EQ(f->released, std::vector<int>{key::Enter});
+}

@@ -45,7 +45,7 @@ struct ListScenario : Scenario {
     release(x, y1);
   }
   void wheel(int clicks) {
-    world->pushInput({InputType::Wheel, w().screen().width / 2, g().yy, clicks});
+    world->pushInput({InputType::Wheel, w().screen().width / 2, g().yy, 0, clicks});
     step();
   }
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "art/Art.h"
@@ -17,7 +18,9 @@ using namespace tz;
 
 namespace {
 
-bool have_display() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+bool have_display() {
+  return std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+}
 
 int red_pixels(const std::vector<uint32_t>& px) {
   int n = 0;
@@ -116,18 +119,18 @@ TEST_F(SdlAppTest, SpritesTurnAndMirrorAboutTheirOrigin) {
     double xs, angle;
     int inX, inY, outX, outY;  // a pixel inside the drawn bar and one outside it
   } cases[] = {
-      {1, 0, 150, 125, 50, 125},    // to the right and below (100, 100)
-      {-1, 0, 50, 125, 150, 125},   // mirrored: to the left
-      {1, 90, 125, 50, 150, 125},   // turned counter-clockwise: upwards
-      {1, -90, 75, 150, 125, 50},   // clockwise: downwards, to the left of x 100
+      {1, 0, 150, 125, 50, 125},   // to the right and below (100, 100)
+      {-1, 0, 50, 125, 150, 125},  // mirrored: to the left
+      {1, 90, 125, 50, 150, 125},  // turned counter-clockwise: upwards
+      {1, -90, 75, 150, 125, 50},  // clockwise: downwards, to the left of x 100
   };
   SpriteId bar = sprites->find("sEnergyBar");
   for (auto& c : cases) {
     std::vector<uint32_t> px;
     std::string err;
-    ASSERT_TRUE(app->renderToPixels(200, 200, [&](Canvas& cv) {
-      cv.drawSprite(bar, 0, 100, 100, c.xs, 1, c.angle);
-    }, px, err)) << err;
+    ASSERT_TRUE(app->renderToPixels(
+        200, 200, [&](Canvas& cv) { cv.drawSprite(bar, 0, 100, 100, c.xs, 1, c.angle); }, px, err))
+        << err;
     auto lit = [&](int x, int y) { return (px[size_t(y * 200 + x)] & 0xFFFFFF) != 0; };
     EXPECT_TRUE(lit(c.inX, c.inY)) << c.xs << " " << c.angle;
     EXPECT_FALSE(lit(c.outX, c.outY)) << c.xs << " " << c.angle;
@@ -141,13 +144,17 @@ TEST_F(SdlAppTest, TextIsRenderedOnceAcrossFramesAndAligned) {
   std::string err;
   uint64_t before = canvas->texts().renders();
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(app->renderToPixels(300, 100, [&](Canvas& c) {
-      c.setFont(fonts::cooper30);
-      c.setColor(col::white);
-      c.setHAlign(HAlign::Right);
-      c.setVAlign(VAlign::Middle);
-      c.drawText(290, 50, "Tamzel#Tamzel");
-    }, px, err)) << err;
+    ASSERT_TRUE(app->renderToPixels(
+        300, 100,
+        [&](Canvas& c) {
+          c.setFont(fonts::cooper30);
+          c.setColor(col::white);
+          c.setHAlign(HAlign::Right);
+          c.setVAlign(VAlign::Middle);
+          c.drawText(290, 50, "Tamzel#Tamzel");
+        },
+        px, err))
+        << err;
   EXPECT_EQ(canvas->texts().renders(), before + 1);
   // Right-aligned at 290: ink ends left of it, and nothing is drawn on the left third.
   int minX = 300, maxX = -1;
@@ -180,18 +187,22 @@ TEST_F(SdlAppTest, SpritesAndShapesSharingATextureAreOneDrawCall) {
   std::vector<uint32_t> px;
   std::string err;
   uint64_t before = 0, after = 0;
-  ASSERT_TRUE(app->renderToPixels(400, 200, [&](Canvas& c) {
-    before = canvas->drawCalls();
-    for (size_t i = 0; i < 8; ++i) {
-      c.drawSprite(cards, same[i], 40 + double(i) * 20, 100, 0.5, 0.5, double(i) * 5);
-      c.setColor(Color::hex(0xFF0000));
-      c.setAlpha(0.5);
-      c.fillRect(300, 10 + double(i) * 20, 390, 20 + double(i) * 20);
-      c.setAlpha(1);
-    }
-    canvas->flush();
-    after = canvas->drawCalls();
-  }, px, err)) << err;
+  ASSERT_TRUE(app->renderToPixels(
+      400, 200,
+      [&](Canvas& c) {
+        before = canvas->drawCalls();
+        for (size_t i = 0; i < 8; ++i) {
+          c.drawSprite(cards, same[i], 40 + double(i) * 20, 100, 0.5, 0.5, double(i) * 5);
+          c.setColor(Color::hex(0xFF0000));
+          c.setAlpha(0.5);
+          c.fillRect(300, 10 + double(i) * 20, 390, 20 + double(i) * 20);
+          c.setAlpha(1);
+        }
+        canvas->flush();
+        after = canvas->drawCalls();
+      },
+      px, err))
+      << err;
   EXPECT_EQ(after - before, 1u);
   // Half-strength red over black, as straight-alpha blending would give it.
   uint32_t p = px[size_t(15 * 400 + 345)];
@@ -214,11 +225,15 @@ TEST(SdlAppLazy, FramesArePaintedWhenFirstDrawn) {
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(canvas->texturePixels(), 0u);
   std::vector<uint32_t> px;
-  ASSERT_TRUE(app.renderToPixels(200, 200, [&](Canvas& c) {
-    c.setColor(col::black);  // the painter's colours must not leak into the game's
-    c.drawSprite(s.find("sCards"), 0, 100, 100);
-    c.fillRect(0, 0, 10, 10);
-  }, px, err)) << err;
+  ASSERT_TRUE(app.renderToPixels(
+      200, 200,
+      [&](Canvas& c) {
+        c.setColor(col::black);  // the painter's colours must not leak into the game's
+        c.drawSprite(s.find("sCards"), 0, 100, 100);
+        c.fillRect(0, 0, 10, 10);
+      },
+      px, err))
+      << err;
   EXPECT_GT(canvas->texturePixels(), 0u);
   EXPECT_EQ(canvas->color(), col::black);
   size_t afterOne = canvas->texturePixels();
@@ -245,7 +260,8 @@ TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
   c.drawSprite(sprites->find("sFelt"), 0, 0, 0);
   c.drawSprite(sprites->find("sCards"), 39, kTableW / 2, kTableH / 2);
   app->endFrame();
-  auto path = std::filesystem::temp_directory_path() / ("tz_shot_" + std::to_string(getpid()) + ".png");
+  auto path =
+      std::filesystem::temp_directory_path() / ("tz_shot_" + std::to_string(getpid()) + ".png");
   std::string err;
   ASSERT_TRUE(app->screenshot(path.string(), err)) << err;
   SDL_Surface* s = IMG_Load(path.string().c_str());
@@ -259,7 +275,8 @@ TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
     for (int x = 0; x < argb->w; x += 7)
       colours.insert(static_cast<uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x]);
   // The card's white face sits in the middle of a green table.
-  uint32_t mid = static_cast<uint32_t*>(argb->pixels)[(argb->h / 2) * argb->pitch / 4 + argb->w / 2 + 30];
+  uint32_t mid =
+      static_cast<uint32_t*>(argb->pixels)[(argb->h / 2) * argb->pitch / 4 + argb->w / 2 + 30];
   SDL_FreeSurface(argb);
   std::filesystem::remove(path);
   EXPECT_GT(colours.size(), 50u);
@@ -269,7 +286,8 @@ TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
 TEST_F(SdlAppTest, ArtSheetIsWritten) {
   const char* keep = std::getenv("TAMZEL_ART_SHEET");
   auto path = keep ? std::filesystem::path(keep)
-                   : std::filesystem::temp_directory_path() / ("tz_sheet_" + std::to_string(getpid()) + ".png");
+                   : std::filesystem::temp_directory_path() /
+                         ("tz_sheet_" + std::to_string(getpid()) + ".png");
   std::string err;
   ASSERT_TRUE(render_art_sheet(path.string(), err)) << err;
   EXPECT_GT(std::filesystem::file_size(path), 100000u);
@@ -302,4 +320,43 @@ TEST(SdlAppNoDisplay, OpenFailsNamingHeadless) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << msg;
   EXPECT_NE(msg.find("--headless"), std::string::npos) << msg;
+}
+
+// The window keeps its place between runs in a file of the data folder; a file that makes no
+// sense (or puts the window on no display) opens it as the first time.
+TEST(SdlWindow, ItsPlaceAndSizeAreKeptBetweenRunsAndABadFileIsIgnored) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tamzel-window-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string file = (dir / "window.txt").string();
+  auto run = [&](const std::string& content) {
+    if (!content.empty()) {
+      std::FILE* f = std::fopen(file.c_str(), "w");
+      std::fputs(content.c_str(), f);
+      std::fclose(f);
+    }
+    SdlApp app;
+    SdlOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    o.width = 640;
+    o.height = 400;
+    o.windowFile = file;
+    std::string err;
+    EXPECT_TRUE(app.open(o, err)) << err;
+    EXPECT_TRUE(app.saveWindow(err)) << err;
+    std::ifstream in(file);
+    int x, y, w, h, full;
+    in >> x >> y >> w >> h >> full;
+    return std::vector<int>{w, h, full};
+  };
+  EXPECT_EQ(run(""), (std::vector<int>{640, 400, 0})) << "no file yet: the default size";
+  EXPECT_EQ(run("40 30 900 700 0\n"), (std::vector<int>{900, 700, 0}));
+  for (const char* bad :
+       {"garbage\n", "40 30 90 70 0\n", "99999 99999 900 700 0\n", "40 30 900 700 7\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run(bad), (std::vector<int>{640, 400, 0}));
+  }
+  fs::remove_all(dir);
 }

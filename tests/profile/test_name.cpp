@@ -122,8 +122,8 @@ TEST(NameScreen, TheWarningBlocksSkipAndClearButNotLettersAndSave) {
   EXPECT_EQ(board->y, 416);
   EXPECT_TRUE(s.g().pause1);
   RecordingCanvas& seen = s.drawn();
-  for (const char* t : {"Warning!", "No Name", "No Online Rank", "With Display Name",
-                        "Compete with friends"})
+  for (const char* t :
+       {"Warning!", "No Name", "No Online Rank", "With Display Name", "Compete with friends"})
     EXPECT_TRUE(seen.hasText(t)) << t;
 
   s.tapOn<obj_clear>();
@@ -157,4 +157,50 @@ TEST(NameScreen, SkippingLeavesForYourScoresWithoutAName) {
   EXPECT_EQ(s.save("Name", "skip"), "1");
   EXPECT_FALSE(s.g().pause1);
   EXPECT_EQ(s.g().name, "");
+}
+
+// The physical keyboard types as the keys do; Backspace is the back key only once nothing is
+// typed, so a slip of one letter never leaves the screen.
+TEST(NameScreen, ThePhysicalKeyboardTypesDeletesAndSaves) {
+  ProfileScenario s;
+  s.enter("rEnterName");
+  for (int k : {'A', 'S', 'H', 'A'}) s.key(k);
+  EXPECT_EQ(s.g().newName, "ASHA");
+  EXPECT_TRUE(s.find<obj_saveName>()->active);
+  s.key(key::Back);
+  s.step(5);
+  EXPECT_EQ(s.g().newName, "ASH");
+  ASSERT_EQ(s.w().screenName(), "rEnterName") << "Backspace on typed text is no back key";
+  // The press and the release of one Backspace arrive in different frames.
+  s.w().pushInput({InputType::KeyDown, 0, 0, key::Back});
+  s.step();
+  s.keyUp(key::Back);
+  EXPECT_EQ(s.g().newName, "AS");
+  EXPECT_EQ(s.w().screenName(), "rEnterName");
+  s.key(key::Enter);
+  ASSERT_TRUE(s.stepUntilScreen("rPhoto", 30));
+  EXPECT_EQ(display_name(s.g().name), "AS");
+}
+
+// Whatever answers the back key on a keyboard screen (the search and lobby screens have one).
+struct BackListener : Entity {
+  TZ_ENTITY(BackListener)
+  void onKeyRelease(int k) override { backs += k == key::Back; }
+  int backs = 0;
+};
+
+TEST(NameScreen, BackspaceEmptiesTheTextThenPassesAsTheBackKey) {
+  ProfileScenario s;
+  s.enter("rEnterName");
+  auto* back = s.w().create<BackListener>(0, 0);
+  s.key('Q');
+  s.key(key::Back);
+  EXPECT_EQ(s.g().newName, "");
+  EXPECT_EQ(back->backs, 0);
+  EXPECT_FALSE(s.find<obj_saveName>()->active) << "nothing left to save";
+  s.key(key::Enter);
+  s.step(5);
+  EXPECT_EQ(s.w().screenName(), "rEnterName") << "Enter with nothing typed saves nothing";
+  s.key(key::Back);
+  EXPECT_EQ(back->backs, 1);
 }

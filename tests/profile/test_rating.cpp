@@ -112,6 +112,48 @@ TEST(RatingPrompt, LeavingTheWelcomeScreenUnderThePromptFreesTheNextScreen) {
   EXPECT_FALSE(s.g().pause1);
 }
 
+// A system without a store page opens nothing, and the rating controls say so; "Rate Now"
+// still counts as answered and leaves 30 frames after the note is read.
+TEST(RatingPrompt, WithoutAStorePageTheControlsSaySo) {
+  const std::string desk = "https://example.org/tamzel";
+  struct Case {
+    const char* what;
+    std::string os, otherStore;
+    bool icon;  // the rate icon, else "Rate Now"
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"Rate Now on a phone", "android", "", false, {Settings().storeUrlAndroid}},
+      {"Rate Now, a desktop with a store page", "other", desk, false, {desk}},
+      {"Rate Now, a desktop without", "other", "", false, {}},
+      {"the icon, a desktop with a store page", "other", desk, true, {desk}},
+      {"the icon, a desktop without", "other", "", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileScenario s;
+    s.system.os = c.os;
+    s.g().settings.storeUrlOther = c.otherStore;
+    s.g().rateCount = c.icon ? 0 : 2;
+    s.enter("rPhotoMenu");
+    ASSERT_EQ(s.count<oRateUs>(), c.icon ? 0 : 1);
+    if (c.icon)
+      s.tapOn<oRate>();
+    else
+      s.tapOn<oButton_RateNow>();
+    EXPECT_EQ(s.system.opened, c.opened);
+    EXPECT_EQ(s.w().message(), c.opened.empty() ? kNoStore : "");
+    if (c.icon) continue;
+    EXPECT_EQ(s.stored("records.ini", "Records", "nowPressed"), 1);
+    if (c.opened.empty()) {
+      s.step(60);
+      EXPECT_EQ(s.w().screenName(), "rPhotoMenu") << "the note holds the game";
+      s.tap(100, 100);
+      EXPECT_EQ(s.w().message(), "");
+    }
+    EXPECT_TRUE(s.stepUntilScreen("rYesterdayScore", 30));
+  }
+}
+
 TEST(RatingPrompt, TheRateIconOpensTheStoreWhenNothingIsOpen) {
   ProfileScenario s;
   s.system.os = "android";

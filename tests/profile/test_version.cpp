@@ -65,17 +65,20 @@ TEST(VersionCheck, TheAnswerDecidesBetweenTheUpdatePromptAndGoingOn) {
     std::string os;
     std::string answer;
     bool offered;
+    std::string otherStore = "https://example.org/tamzel";
   };
   const Case cases[] = {
       {"android", version_answer("3052", "3051", "3051"), true},
       {"ios", version_answer("3052", "3051", "3051"), false},
       {"other", version_answer("3051", "3051", "3060"), true},
+      {"other", version_answer("3051", "3051", "3060"), false, ""},  // no store page to open
       {"other", version_answer("3051", "3051", "305"), false},
       {"android", "<success>1</success><score0>1</score0>", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.os + " " + c.answer);
+    SCOPED_TRACE(c.os + " " + c.answer + " " + c.otherStore);
     Welcome s(4, true, c.os);
+    s.g().settings.storeUrlOther = c.otherStore;
     s.step(10);
     s.answer(c.answer);
     s.step(2);
@@ -132,10 +135,13 @@ TEST(VersionCheck, UpdateOpensTheStorePageOfTheSystemThenTheMenu) {
     std::vector<std::string> opened;
   };
   Settings st;
-  const Case cases[] = {{"android", {st.storeUrlAndroid}}, {"ios", {st.storeUrlIos}}, {"other", {}}};
+  const std::string desk = "https://example.org/tamzel";
+  const Case cases[] = {
+      {"android", {st.storeUrlAndroid}}, {"ios", {st.storeUrlIos}}, {"other", {desk}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.os);
     Welcome s(4, true, c.os);
+    s.g().settings.storeUrlOther = desk;
     s.answer(version_answer("3099", "3099", "3099"));
     s.step(70);
     auto* up = s.find<oButton_Update>();

@@ -24,8 +24,11 @@ std::string dealt_map() {
 
 }  // namespace
 
-TEST(Rooms, HostAndGuestMeetAndTheGuestStays) {
-    LocalServer s;
+class Rooms : public ::testing::TestWithParam<Backend> {};
+INSTANTIATE_TEST_SUITE_P(Backends, Rooms, kBackends, backend_name);
+
+TEST_P(Rooms, HostAndGuestMeetAndTheGuestStays) {
+    LocalServer s(GetParam());
     const std::string boot(52, '0');
 
     // Another lobby is open at the same time; nobody may see its code.
@@ -71,8 +74,8 @@ TEST(Rooms, HostAndGuestMeetAndTheGuestStays) {
     EXPECT_EQ(row(body, "roomname", 0), "");
 }
 
-TEST(Rooms, ARoomExpiresThirtyMinutesAfterItsLastPost) {
-    LocalServer s;
+TEST_P(Rooms, ARoomExpiresThirtyMinutesAfterItsLastPost) {
+    LocalServer s(GetParam());
     ASSERT_EQ(s.get(post({"10", "ROOMA", "0", "0", "ANNA", ""})).status, 200);
     ASSERT_EQ(s.get(post({"10", "ROOMB", "0", "0", "BERT", ""})).status, 200);
 
@@ -95,8 +98,8 @@ TEST(Rooms, ARoomExpiresThirtyMinutesAfterItsLastPost) {
     EXPECT_EQ(s.storage.room_count(), 1) << "expired rooms are removed, not only hidden";
 }
 
-TEST(Rooms, AnEmptyRoomNameAnswersNoRoomAndStoresNothing) {
-    LocalServer s;
+TEST_P(Rooms, AnEmptyRoomNameAnswersNoRoomAndStoresNothing) {
+    LocalServer s(GetParam());
     for (const auto& url : {post({"10", "", "0", "0", "ANNA", ""}), pull_room("")}) {
         auto r = s.get(url);
         EXPECT_EQ(r.status, 200);

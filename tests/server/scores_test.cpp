@@ -32,13 +32,16 @@ void play(LocalServer& s, const std::string& name, int total, int today, const s
 
 }  // namespace
 
+class Scores : public ::testing::TestWithParam<Backend> {};
+INSTANTIATE_TEST_SUITE_P(Backends, Scores, kBackends, backend_name);
+
 TEST(Digest, IsMd5HexOfSecondThenFirstValueThenSalt) {
     EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(request_digest("ABCD------ABCD1234", "100", "k7q2m9x4tz1p"), "2c94b8f86cfabfe0ef692683126f9019");
 }
 
-TEST(Scores, WorldListRanksByTotalThenNameWithAllFields) {
-    LocalServer s;
+TEST_P(Scores, WorldListRanksByTotalThenNameWithAllFields) {
+    LocalServer s(GetParam());
     play(s, stored("CARL"), 700, 20, "37.12");
     play(s, stored("ANNA"), 900, 50, "108");
     play(s, stored("BERT"), 700, 10, "0");
@@ -58,8 +61,8 @@ TEST(Scores, WorldListRanksByTotalThenNameWithAllFields) {
     EXPECT_EQ(s.storage.player_count(), 3);
 }
 
-TEST(Scores, WorldListStopsAt200Rows) {
-    LocalServer s;
+TEST_P(Scores, WorldListStopsAt200Rows) {
+    LocalServer s(GetParam());
     for (int i = 0; i < 205; ++i)
         s.storage.submit({stored("P", std::to_string(10000000 + i)), 1000 + i, 0, 0, "3051a"}, utc_day(kNoon));
     auto body = s.get(world({"0", ""})).body;
@@ -68,8 +71,8 @@ TEST(Scores, WorldListStopsAt200Rows) {
     EXPECT_EQ(row(body, "name", 200), "");
 }
 
-TEST(Scores, ZeroNeverReplacesAStoredTotal) {
-    LocalServer s;
+TEST_P(Scores, ZeroNeverReplacesAStoredTotal) {
+    LocalServer s(GetParam());
     const auto me = stored("EVE");
     play(s, me, 500, 40);
     // The list-only request still carries today's score and the picture.
@@ -84,8 +87,8 @@ TEST(Scores, ZeroNeverReplacesAStoredTotal) {
     EXPECT_EQ(row(s.get(world({"0", ""})).body, "score", 0), "350");
 }
 
-TEST(Scores, TodayListIsRankedAndEndsWithAZeroRow) {
-    LocalServer s;
+TEST_P(Scores, TodayListIsRankedAndEndsWithAZeroRow) {
+    LocalServer s(GetParam());
     play(s, stored("ANNA"), 100, 30);
     play(s, stored("BERT"), 100, 50);
     play(s, stored("CARL"), 900, 0);
@@ -99,8 +102,8 @@ TEST(Scores, TodayListIsRankedAndEndsWithAZeroRow) {
     EXPECT_EQ(row(body, "name", 3), "");
 }
 
-TEST(Scores, APlayerKnownOnlyByTodaysScoreIsListedEverywhere) {
-  LocalServer s;
+TEST_P(Scores, APlayerKnownOnlyByTodaysScoreIsListedEverywhere) {
+    LocalServer s(GetParam());
   const auto anna = stored("ANNA"), bert = stored("BERT");
   play(s, bert, 500, 20);
   // The today list sends no total: Anna's record starts from today's score alone.
@@ -115,8 +118,8 @@ TEST(Scores, APlayerKnownOnlyByTodaysScoreIsListedEverywhere) {
   EXPECT_EQ(row(y, "yesterdayscore", 0), "35");
 }
 
-TEST(Scores, MidnightTurnsTodayIntoYesterday) {
-    LocalServer s;
+TEST_P(Scores, MidnightTurnsTodayIntoYesterday) {
+    LocalServer s(GetParam());
     const auto anna = stored("ANNA"), bert = stored("BERT");
     const std::int64_t midnight = (utc_day(kNoon) + 1) * kDay;
     play(s, anna, 400, 40);
@@ -150,8 +153,8 @@ TEST(Scores, MidnightTurnsTodayIntoYesterday) {
     EXPECT_EQ(row(s.get(yesterday({"0", ""})).body, "yesterdayscore", 0), "0");
 }
 
-TEST(Scores, YesterdayListKeepsTheRequesterAmongTheRowsRead) {
-    LocalServer s;
+TEST_P(Scores, YesterdayListKeepsTheRequesterAmongTheRowsRead) {
+    LocalServer s(GetParam());
     const auto day = utc_day(kNoon);
     for (int i = 0; i < 230; ++i)
         s.storage.submit({stored("P", std::to_string(10000000 + i)), 100, 0, 10 + i, "3051a"}, day - 1);
@@ -165,8 +168,8 @@ TEST(Scores, YesterdayListKeepsTheRequesterAmongTheRowsRead) {
     EXPECT_EQ(row(body, "name", kListRows), "");
 }
 
-TEST(Scores, ResetNamesThePlayerOnlyWhenItHasARecord) {
-    LocalServer s;
+TEST_P(Scores, ResetNamesThePlayerOnlyWhenItHasARecord) {
+    LocalServer s(GetParam());
     const auto me = stored("FRED");
     auto r = s.get(reset({"0", me, "4", "0"}));
     EXPECT_EQ(split(r.body, "success"), "1");
@@ -178,15 +181,15 @@ TEST(Scores, ResetNamesThePlayerOnlyWhenItHasARecord) {
     EXPECT_EQ(row(r.body, "todayscore", 0), "25");
 }
 
-TEST(Scores, VersionCheckAnswersTheConfiguredVersions) {
-    TempDir dir;
+TEST_P(Scores, VersionCheckAnswersTheConfiguredVersions) {
+    TestDatabase db(GetParam());
     ManualClock clock(kNoon);
-    SqliteStorage storage(dir.file("v.db"));
+    auto storage = open_storage(db.url(), clock);
     Settings settings;
     settings.verand = "3052a";
     settings.verios = "3049i";
     settings.vertest = "9";
-    Service service(storage, clock, settings);
+    Service service(*storage, clock, settings);
     auto name = std::string("TAMZEL");
     auto r = service.handle("/Tamzel/TamzelWorld_VersionCheck.php?score=0&name=TAMZEL&auth=" +
                             request_digest(name, "0", kSalt));
@@ -200,8 +203,8 @@ TEST(Scores, VersionCheckAnswersTheConfiguredVersions) {
 
 // Writes arriving together are committed together; each answer must still
 // be read after its own write, so it lists the player it stored.
-TEST(Scores, EveryConcurrentSubmissionIsInItsOwnAnswer) {
-    LocalServer s;
+TEST_P(Scores, EveryConcurrentSubmissionIsInItsOwnAnswer) {
+    LocalServer s(GetParam());
     constexpr int kClients = 8, kEach = 20;  // 160 players: all fit in the 200 rows
     std::atomic<int> missing{0}, failed{0};
     std::vector<std::thread> clients;

@@ -6,17 +6,33 @@
 
 #include "clock.h"
 #include "http_server.h"
+#include "open_storage.h"
 #include "service.h"
-#include "sqlite_storage.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <gtest/gtest.h>
+#include <pqxx/pqxx>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <regex>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace tamzel::server::test {
 
@@ -41,6 +57,65 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+enum class Backend { Sqlite, Postgres };
+
+inline std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+inline void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL"); }
+inline const auto kBackends = ::testing::Values(Backend::Sqlite, Backend::Postgres);
+
+// The throwaway PostgreSQL cluster that ctest starts before these tests
+// (scripts/cluster.sh, in TAMZEL_TEST_PG_DIR): its database URL, with the
+// password file put in place for this process and the servers it starts.
+inline std::string test_cluster_url() {
+    const char* dir = std::getenv("TAMZEL_TEST_PG_DIR");
+    if (!dir || !*dir)
+        throw std::runtime_error("TAMZEL_TEST_PG_DIR is not set: run the PostgreSQL cases through ctest, "
+                                 "which starts a throwaway cluster with scripts/cluster.sh");
+    std::ifstream in(std::string(dir) + "/url");
+    std::string url;
+    if (!std::getline(in, url) || url.empty())
+        throw std::runtime_error(std::string("PostgreSQL did not start for the tests: no database URL in ") + dir +
+                                 "/url (see the output of the server_pg_cluster_start test)");
+    setenv("PGPASSFILE", (std::string(dir) + "/pgpass").c_str(), 1);
+    return url;
+}
+
+// A database of its own for one test: a file in a fresh folder, or a fresh
+// database in the test cluster, dropped afterwards.
+class TestDatabase {
+public:
+    explicit TestDatabase(Backend b) {
+        if (b == Backend::Sqlite) {
+            url_ = dir_.file("server.db");
+            return;
+        }
+        const std::string cluster = test_cluster_url();
+        std::random_device rd;
+        name_ = "t" + std::to_string(rd()) + std::to_string(rd());
+        url_ = cluster.substr(0, cluster.rfind('/') + 1) + name_;
+        admin_ = cluster;
+        pqxx::connection c(admin_);
+        pqxx::nontransaction(c).exec("CREATE DATABASE " + name_);
+    }
+    ~TestDatabase() {
+        if (name_.empty()) return;
+        try {
+            pqxx::connection c(admin_);
+            pqxx::nontransaction(c).exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        } catch (const std::exception&) {
+        }
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    const std::string& url() const { return url_; }
+
+private:
+    TempDir dir_;
+    std::string url_, name_, admin_;
 };
 
 struct Reply {
@@ -95,6 +170,13 @@ inline std::string row(const std::string& text, const std::string& field, int i)
 // ten, then an eight-character pin.
 inline std::string stored(const std::string& display, const std::string& pin = "ABCD1234") {
     return display + std::string(10 - display.size(), '-') + pin;
+}
+
+// The players of the load tests, one per number.
+inline std::string load_name(int i) {
+    char pin[9];
+    std::snprintf(pin, sizeof pin, "%08d", i);
+    return stored("LOAD", pin);
 }
 
 struct ScoreArgs {
@@ -152,12 +234,14 @@ inline std::string pull_room(const std::string& code, const std::string& guest =
 }
 
 // The whole service in this process, on a free loopback port, with a clock
-// the test turns.
+// the test turns. Several on one database are several front ends.
 class LocalServer {
 public:
-    explicit LocalServer(std::int64_t start = kNoon)
-        : clock(start), storage(dir.file("server.db")), service(storage, clock, Settings{}),
-          http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384}) {
+    explicit LocalServer(Backend backend = Backend::Sqlite, std::int64_t start = kNoon)
+        : LocalServer(std::make_shared<TestDatabase>(backend), start) {}
+    explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon)
+        : db(std::move(database)), clock(start), owned_(open_storage(db->url(), clock)), storage(*owned_),
+          service(storage, clock, Settings{}), http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384}) {
         http.start();
     }
     std::uint16_t port() const { return http.port(); }
@@ -167,14 +251,80 @@ public:
         return *client_;
     }
 
-    TempDir dir;
+    std::shared_ptr<TestDatabase> db;
     ManualClock clock;
-    SqliteStorage storage;
+
+private:
+    std::unique_ptr<Storage> owned_;
+
+public:
+    Storage& storage;
     Service service;
     HttpServer http;
 
 private:
     std::unique_ptr<Client> client_;
 };
+
+// The real executable as a child process; its start line gives the port.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& db) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::vector<std::string> args = {TAMZEL_SERVER_BIN, "--port", "0", "--db", db};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid_, TAMZEL_SERVER_BIN, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        err_ = fds[0];
+        if (rc != 0) throw std::runtime_error("cannot start " TAMZEL_SERVER_BIN);
+
+        std::string text;
+        std::smatch m;
+        const std::regex started(" port ([0-9]+)");
+        while (!std::regex_search(text, m, started)) {
+            pollfd p{err_, POLLIN, 0};
+            char buf[256];
+            ssize_t n = 0;
+            if (poll(&p, 1, 20000) <= 0 || (n = read(err_, buf, sizeof buf)) <= 0)
+                throw std::runtime_error("no start line: " + text);
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        start_line_ = text;
+        port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(err_);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    std::uint16_t port() const { return port_; }
+    const std::string& start_line() const { return start_line_; }
+    int signal_and_wait(int sig) {
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::uint16_t port_ = 0;
+    std::string start_line_;
+};
+
 
 }  // namespace tamzel::server::test

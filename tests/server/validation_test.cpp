@@ -111,8 +111,11 @@ std::vector<Case> hostile_cases() {
 
 }  // namespace
 
-TEST(Validation, HostileRequestsAreRejectedAndChangeNothing) {
-    LocalServer s;
+class Validation : public ::testing::TestWithParam<Backend> {};
+INSTANTIATE_TEST_SUITE_P(Backends, Validation, kBackends, backend_name);
+
+TEST_P(Validation, HostileRequestsAreRejectedAndChangeNothing) {
+    LocalServer s(GetParam());
     // One player and one room exist; every case aims at them.
     ASSERT_EQ(s.get(world({"500", kAnna, "3", "20"})).status, 200);
     ASSERT_EQ(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", ""})).status, 200);
@@ -135,8 +138,8 @@ TEST(Validation, HostileRequestsAreRejectedAndChangeNothing) {
     EXPECT_EQ(s.storage.room_count(), 1);
 }
 
-TEST(Validation, EscapedSafeCharactersAreDecodedAndAccepted) {
-    LocalServer s;
+TEST_P(Validation, EscapedSafeCharactersAreDecodedAndAccepted) {
+    LocalServer s(GetParam());
     // The client escapes anything unusual; an escaped "-" is still a "-".
     auto r = s.get(world({"250", "ANNA%2D%2D%2D%2D%2D%2DABCD1234", "3", "20"}));
     ASSERT_EQ(r.status, 200) << r.body;
@@ -144,8 +147,8 @@ TEST(Validation, EscapedSafeCharactersAreDecodedAndAccepted) {
     EXPECT_EQ(row(r.body, "score", 0), "250");
 }
 
-TEST(Validation, UnknownPathsAndMethods) {
-    LocalServer s;
+TEST_P(Validation, UnknownPathsAndMethods) {
+    LocalServer s(GetParam());
     const std::string query = world({"1", kAnna}).substr(world({"1", kAnna}).find('?'));
     const std::vector<Case> cases = {
         {"root", "/", 404},

@@ -78,6 +78,7 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
       {"--frames lots", "", "whole number"},
       {"--screenshot nonsense", "", "FRAME:FILE.png"},
       {"--service ftp://example", "", "http"},
+      {"--store-url ftp://store", "", "--store-url needs an http"},
       {"--bogus", "", "unknown flag"},
       {"--paced --frames 5 --offline", "", "--headless"},
       {"--headless --input /nonexistent/script.txt", "", "cannot read the input script"},
@@ -146,6 +147,24 @@ TEST(Binary, InputScriptDrivesTheGameHeadlessAndWindowed) {
   fs::remove_all(d);
 }
 
+// The third visit opens the rating prompt; without --store-url "Rate Now" says that there is no
+// store, counts as answered, and the game waits for the note to be read instead of moving on.
+TEST(Binary, RateNowWithoutAStorePageSaysSo) {
+  fs::path d = tempDir();
+  fs::path data = d / "data";
+  fs::create_directories(data);
+  writeFile(data / "records.ini", "[Records]\nrateCount=2\n");
+  fs::path script = writeFile(d / "rate.txt", "# Rate Now\n30 press 762 566\n31 release 762 566\n");
+  Outcome r = run(bin + " --headless --frames 80 --offline --data-dir " + data.string() +
+                  " --input " + script.string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("screen rPhotoMenu"), std::string::npos) << r.out;
+  std::ifstream in(data / "records.ini");
+  std::string records((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(records.find("nowPressed=1"), std::string::npos) << records;
+  fs::remove_all(d);
+}
+
 TEST(Binary, AMalformedScriptLineStopsTheRunBeforeAnyPlay) {
   fs::path d = tempDir();
   fs::path script = writeFile(d / "bad.txt", kTapContinue + "40 tap 1 2\n");
@@ -161,7 +180,8 @@ TEST(Binary, AMalformedScriptLineStopsTheRunBeforeAnyPlay) {
 }
 
 // With --paced a headless run waits as the window does, so the version check gets the real
-// service's answer inside its 120 frames: the newest version is stored and Update is offered.
+// service's answer inside its 120 frames: the newest version is stored and Update is offered
+// (there is a store page to open).
 TEST(Binary, PacedHeadlessRunGetsTheRealServicesAnswerInTime) {
   if (!tz::test::score_service_built()) GTEST_SKIP() << "no tamzel-server";
   fs::path d = tempDir();
@@ -170,7 +190,7 @@ TEST(Binary, PacedHeadlessRunGetsTheRealServicesAnswerInTime) {
   fs::create_directories(data);
   writeFile(data / "check.ini", "[data]\ncheck = 4\n");  // the check runs on every fifth welcome
   Outcome r = run(bin + " --headless --paced --frames 200 --service " + service.base() +
-                  " --data-dir " + data.string());
+                  " --store-url https://example.org/tamzel --data-dir " + data.string());
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("screen rPhotoMenu"), std::string::npos) << r.out;
   std::ifstream in(data / "newver.ini");

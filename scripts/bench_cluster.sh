@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The score service scaled out, in one run with the same wrk settings:
+# submissions and world-list reads at CONNS connections for
+#   (a) one front end on SQLite,
+#   (b) one front end on PostgreSQL,
+#   (c) four front ends on one PostgreSQL behind nginx.
+# Installs wrk and nginx when missing (for this benchmark only).
+#
+#   scripts/bench_cluster.sh [path/to/tamzel-server]
+# Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS (default 10),
+# FRONTENDS (for c, default 4).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${1:-${TAMZEL_SERVER:-$here/build/server/tamzel-server}}"
+conns="${CONNS:-256}"
+threads="${THREADS:-4}"
+secs="${SECS:-10}"
+frontends="${FRONTENDS:-4}"
+salt="k7q2m9x4tz1p"  # the game's default digest key, as the server defaults to
+
+[ -x "$bin" ] || { echo "no server binary at $bin (build first or pass its path)" >&2; exit 1; }
+missing=()
+command -v wrk >/dev/null || missing+=(wrk)
+command -v nginx >/dev/null || missing+=(nginx-light)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+work="$(mktemp -d)"
+chmod 755 "$work"
+sqlite_pid=""
+cleanup() {
+  [ -n "$sqlite_pid" ] && kill "$sqlite_pid" 2>/dev/null
+  bash "$here/scripts/cluster.sh" stop "$work/one" --wipe >/dev/null 2>&1 || true
+  bash "$here/scripts/cluster.sh" stop "$work/many" --wipe >/dev/null 2>&1 || true
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Submissions: 2,000 players, each target with its own total and digest,
+# and the list-only request the world screen sends (score 0, no name).
+: >"$work/submit.txt"
+for i in $(seq 0 1999); do
+  name="$(printf 'BENCH-----%08d' "$i")"
+  score=$(( (i * 7919) % 100000 + 1 ))
+  auth="$(printf '%s' "$name$score$salt" | md5sum | cut -c1-32)"
+  echo "/Tamzel/Tamzel_Submit_World_200.php?score=$score&name=$name&photo=12.5&todayscore=$((i % 300))&yesterdayscore=0&version=3051a&auth=$auth" >>"$work/submit.txt"
+done
+auth0="$(printf '%s' "0$salt" | md5sum | cut -c1-32)"
+echo "/Tamzel/Tamzel_Submit_World_200.php?score=0&name=&photo=0&todayscore=0&yesterdayscore=0&version=3051a&auth=$auth0" >"$work/list.txt"
+
+wait_port() {
+  for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.05; done
+  echo "nothing answers on port $1" >&2
+  exit 1
+}
+
+# One figure: a 2-second warm-up on the same connections, then the run.
+# Prints "requests/s p99".
+measure() {
+  wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$1" -- "$2" >/dev/null
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$here/bench/server/paths.lua" "$1" -- "$2" >"$work/wrk.txt"
+  local rps p99 errors
+  rps="$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")"
+  p99="$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")"
+  errors="$(grep -E "Non-2xx|Socket errors" "$work/wrk.txt" | tr -s ' ' | paste -sd';' || true)"
+  echo "$rps $p99${errors:+ ($errors)}"
+}
+
+declare -A result
+bench() {  # name base-url
+  result["$1 submit"]="$(measure "$2" "$work/submit.txt")"
+  result["$1 list"]="$(measure "$2" "$work/list.txt")"
+}
+
+port_a=18181
+"$bin" --port "$port_a" --db "$work/bench.db" 2>"$work/sqlite.log" &
+sqlite_pid=$!
+wait_port "$port_a"
+bench "(a) 1 front end, SQLite" "http://127.0.0.1:$port_a"
+kill "$sqlite_pid"
+wait "$sqlite_pid" 2>/dev/null || true
+sqlite_pid=""
+
+bash "$here/scripts/cluster.sh" start "$work/one" --frontends 1 --port 18191 --server "$bin" >/dev/null
+bench "(b) 1 front end, PostgreSQL" "http://127.0.0.1:18191"
+bash "$here/scripts/cluster.sh" stop "$work/one" --wipe >/dev/null
+
+bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port 18201 --nginx 18200 \
+  --server "$bin" >/dev/null
+bench "(c) $frontends front ends, PostgreSQL, nginx" "http://127.0.0.1:18200"
+
+echo "== $conns connections, $threads wrk threads, ${secs}s each; requests/s and p99 latency"
+printf '%-40s %-28s %s\n' "" "submissions" "world list reads"
+for k in "(a) 1 front end, SQLite" "(b) 1 front end, PostgreSQL" "(c) $frontends front ends, PostgreSQL, nginx"; do
+  printf '%-40s %-28s %s\n' "$k" "${result["$k submit"]}" "${result["$k list"]}"
+done
+b="$(echo "${result["(b) 1 front end, PostgreSQL submit"]}" | cut -d' ' -f1)"
+c="$(echo "${result["(c) $frontends front ends, PostgreSQL, nginx submit"]}" | cut -d' ' -f1)"
+awk -v b="$b" -v c="$c" 'BEGIN { if (b > 0) printf "submissions (c)/(b): %.2fx\n", c / b }'

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# A local score service past one machine's worth of front ends: a PostgreSQL
+# cluster in a folder, tamzel-server front ends on consecutive ports sharing
+# its database and, optionally, nginx balancing them on one port.
+#
+#   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN]
+#   scripts/cluster.sh stop DIR [--wipe]
+#
+# start: makes the cluster in DIR/pg when missing (initdb; a random password
+#   for the database user "tamzel", kept in DIR/pgpass, mode 600), starts it
+#   on a free port of 127.0.0.1, creates the database "tamzel", then starts N
+#   front ends (default 2) on ports P, P+1, ... (default 8091) and, with
+#   --nginx, a balancer on PORT. DIR/url holds the database URL and DIR/ports
+#   the front ends' ports. Clients of the database need PGPASSFILE=DIR/pgpass.
+#   --frontends 0 starts the database alone.
+# stop: stops everything start started; --wipe also removes the cluster.
+# When run as root the cluster runs as the user "postgres" (or "tamzel-pg",
+# created when neither exists): PostgreSQL refuses to run as root.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -ge 2 ] || usage
+cmd=$1
+dir=$2
+shift 2
+frontends=2
+fe_port=8091
+lb_port=""
+bin="$here/build/server/tamzel-server"
+wipe=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --frontends) frontends=$2; shift 2 ;;
+    --port) fe_port=$2; shift 2 ;;
+    --nginx) lb_port=$2; shift 2 ;;
+    --server) bin=$2; shift 2 ;;
+    --wipe) wipe=1; shift ;;
+    *) usage ;;
+  esac
+done
+mkdir -p "$dir"
+dir="$(cd "$dir" && pwd)"
+
+pg_bin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+[ -x "$pg_bin/initdb" ] || { echo "cluster: PostgreSQL is not installed (bash scripts/deps.sh)" >&2; exit 1; }
+
+# The user the cluster runs as, and a way to run a command as that user.
+as_owner() { "$@"; }
+owner="$(id -un)"
+if [ "$(id -u)" -eq 0 ]; then
+  if id postgres >/dev/null 2>&1; then owner=postgres
+  else
+    owner=tamzel-pg
+    id "$owner" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$owner"
+  fi
+  as_owner() { runuser -u "$owner" -- "$@"; }
+fi
+
+free_port() {
+  local p=$1
+  while (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((p + 1)); done
+  echo "$p"
+}
+
+wait_port() {
+  for _ in $(seq 200); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The data folder must be reachable by the owner; a folder under a private
+# home is not, so the cluster then lives in /tmp with a link from DIR/pg.
+data_dir() {
+  if [ -L "$dir/pg" ]; then readlink "$dir/pg"; return; fi
+  if [ "$owner" = "$(id -un)" ] || as_owner test -x "$dir"; then
+    mkdir -p "$dir/pg"
+    if [ "$owner" != "$(id -un)" ]; then chown "$owner" "$dir/pg"; fi
+    chmod 700 "$dir/pg"
+    echo "$dir/pg"
+    return
+  fi
+  local tmp
+  tmp="$(mktemp -d /tmp/tamzel-pg.XXXXXX)"
+  chown "$owner" "$tmp"
+  ln -s "$tmp" "$dir/pg"
+  echo "$tmp"
+}
+
+start() {
+  local data pw port url
+  data="$(data_dir)"
+  if [ ! -f "$data/PG_VERSION" ]; then
+    pw="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+    local pwfile
+    pwfile="$(mktemp)"
+    printf '%s\n' "$pw" >"$pwfile"
+    if [ "$owner" != "$(id -un)" ]; then chown "$owner" "$pwfile"; fi
+    as_owner "$pg_bin/initdb" -D "$data" -U tamzel --pwfile="$pwfile" --auth=scram-sha-256 \
+      -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 || { rm -f "$pwfile"; cat "$dir/initdb.log" >&2; exit 1; }
+    rm -f "$pwfile"
+    printf '%s\n' "$pw" >"$dir/password"
+    chmod 600 "$dir/password"
+  fi
+  # Loopback only, no Unix socket (its folder may not exist or be writable).
+  # Another cluster may take the port between the look and the start.
+  port=55431
+  if as_owner "$pg_bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+    echo "cluster: already running in $dir (stop it first)" >&2
+    exit 1
+  fi
+  for attempt in 1 2 3 4 5; do
+    port="$(free_port $((port + 1)))"
+    if as_owner "$pg_bin/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
+      -o "-p $port -c listen_addresses=127.0.0.1 -c unix_socket_directories= -c max_connections=300" start \
+      >/dev/null; then
+      break
+    fi
+    if [ "$attempt" = 5 ] || ! tail -5 "$data/server.log" | grep -q "could not bind\|in use"; then
+      echo "cluster: PostgreSQL did not start:" >&2
+      tail -20 "$data/server.log" >&2
+      exit 1
+    fi
+  done
+  umask 077
+  printf '127.0.0.1:%s:*:tamzel:%s\n' "$port" "$(cat "$dir/password")" >"$dir/pgpass"
+  umask 022
+  export PGPASSFILE="$dir/pgpass"
+  if ! "$pg_bin/psql" -qAt "postgresql://tamzel@127.0.0.1:$port/postgres" \
+      -c "SELECT 1 FROM pg_database WHERE datname = 'tamzel'" | grep -q 1; then
+    "$pg_bin/psql" -q "postgresql://tamzel@127.0.0.1:$port/postgres" -c "CREATE DATABASE tamzel" >/dev/null
+  fi
+  url="postgresql://tamzel@127.0.0.1:$port/tamzel"
+  echo "$url" >"$dir/url"
+  echo "database $url (PGPASSFILE=$dir/pgpass)"
+
+  : >"$dir/ports"
+  : >"$dir/pids"
+  if [ "$frontends" -gt 0 ]; then
+    [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
+    for i in $(seq 0 $((frontends - 1))); do
+      local p=$((fe_port + i))
+      "$bin" --port "$p" --db "$url" >>"$dir/frontend-$p.log" 2>&1 &
+      echo $! >>"$dir/pids"
+      wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
+      echo "$p" >>"$dir/ports"
+      echo "front end http://127.0.0.1:$p/Tamzel/"
+    done
+  fi
+  if [ -n "$lb_port" ]; then
+    command -v nginx >/dev/null || { echo "cluster: nginx is not installed (apt-get install nginx-light)" >&2; exit 1; }
+    mkdir -p "$dir/nginx"
+    {
+      echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log warn;"
+      [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
+      echo "events { worker_connections 8192; }"
+      echo "http { access_log off;"
+      echo "  client_body_temp_path $dir/nginx/body; proxy_temp_path $dir/nginx/proxy;"
+      echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
+      echo "  upstream tamzel { least_conn;"
+      while read -r p; do echo "    server 127.0.0.1:$p;"; done <"$dir/ports"
+      echo "    keepalive 64; }"
+      echo "  server { listen 127.0.0.1:$lb_port reuseport;"
+      echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\"; } } }"
+    } >"$dir/nginx/nginx.conf"
+    nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf"
+    wait_port "$lb_port" || { echo "cluster: nginx did not start" >&2; cat "$dir/nginx/error.log" >&2; exit 1; }
+    echo "balancer http://127.0.0.1:$lb_port/Tamzel/"
+  fi
+}
+
+stop() {
+  if [ -f "$dir/nginx/nginx.pid" ]; then
+    kill "$(cat "$dir/nginx/nginx.pid")" 2>/dev/null || true
+    rm -f "$dir/nginx/nginx.pid"
+  fi
+  if [ -f "$dir/pids" ]; then
+    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$dir/pids"
+    while read -r pid; do while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done; done <"$dir/pids"
+    rm -f "$dir/pids"
+  fi
+  local data
+  data="$(readlink -f "$dir/pg" 2>/dev/null || true)"
+  if [ -n "$data" ] && [ -f "$data/postmaster.pid" ]; then
+    as_owner "$pg_bin/pg_ctl" -D "$data" -m fast -w stop >/dev/null || true
+  fi
+  if [ -n "$wipe" ]; then
+    [ -n "$data" ] && rm -rf "$data"
+    rm -rf "$dir/pg" "$dir/pgpass" "$dir/password" "$dir/url" "$dir/ports" "$dir/nginx"
+  fi
+}
+
+case "$cmd" in
+  start) start ;;
+  stop) stop ;;
+  *) usage ;;
+esac

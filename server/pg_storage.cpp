@@ -1,0 +1,469 @@
+#include "pg_storage.h"
+
+#include <algorithm>
+#include <iterator>
+#include <pqxx/pqxx>
+#include <stdexcept>
+#include <utility>
+
+#include "log.h"
+
+namespace tamzel::server {
+
+namespace {
+
+// Each step takes the schema from the version before it to its own number
+// (its place in the list, from 1). Steps are never edited once released;
+// a change of schema is a new step.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE players(
+  name      text COLLATE "C" PRIMARY KEY,
+  total     bigint NOT NULL DEFAULT 0,
+  photo     integer NOT NULL DEFAULT 0,
+  today     bigint NOT NULL DEFAULT 0,
+  day       bigint NOT NULL DEFAULT 0,
+  yesterday bigint NOT NULL DEFAULT 0,
+  version   text NOT NULL DEFAULT ''
+);
+CREATE INDEX players_by_total ON players(total DESC, name);
+CREATE INDEX players_by_today ON players(day, today DESC, name);
+CREATE TABLE rooms(
+  name    text COLLATE "C" PRIMARY KEY,
+  p1name  text NOT NULL,
+  p2name  text NOT NULL,
+  map     text NOT NULL,
+  p1timer bigint NOT NULL,
+  p2timer bigint NOT NULL,
+  turn    bigint NOT NULL,
+  updated bigint NOT NULL
+);
+CREATE INDEX rooms_by_updated ON rooms(updated);
+-- One row per UTC day rolled over; its key makes the roll-over happen once.
+CREATE TABLE rollovers(
+  day bigint PRIMARY KEY,
+  at  timestamptz NOT NULL DEFAULT now()
+);
+)sql",
+};
+
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+// Serialises the schema step of front ends starting together.
+constexpr long long kMigrationLock = 0x54616d7a656cLL;
+
+// A record holds today's score of its `day` and yesterday's relative to that
+// day; these give the values on the day $1.
+#define TODAY_ON "(CASE WHEN day = $1 THEN today ELSE 0 END)"
+#define YESTERDAY_ON "(CASE WHEN day = $1 THEN yesterday WHEN day = $1 - 1 THEN today ELSE 0 END)"
+#define PLAYER_COLUMNS "name, total, photo, " TODAY_ON ", " YESTERDAY_ON ", version"
+#define SELECT_PLAYERS "SELECT " PLAYER_COLUMNS " FROM players "
+// After a write the record is on its day, so its columns are the day's values.
+#define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
+#define ROOM_COLUMNS "name, p1name, p2name, map, p1timer, p2timer, turn"
+
+struct Statement {
+    const char* name;
+    const char* sql;
+};
+
+const Statement kStatements[] = {
+    {"world", SELECT_PLAYERS "WHERE total > 0 ORDER BY total DESC, name LIMIT $2"},
+    {"today", SELECT_PLAYERS "WHERE day = $1 AND today > 0 ORDER BY today DESC, name LIMIT $2"},
+    {"yesterday", SELECT_PLAYERS "WHERE day IN ($1, $1 - 1) AND " YESTERDAY_ON " > 0 ORDER BY 5 DESC, name LIMIT $2"},
+    {"find_player", SELECT_PLAYERS "WHERE name = $2"},
+    // $1 day, $2 name, $3 total, $4 photo, $5 today, $6 version or NULL
+    // A total is never below today's score (see the SQLite storage).
+    {"upsert", R"sql(
+INSERT INTO players AS p(name, total, photo, today, day, yesterday, version)
+VALUES($2, GREATEST($3, $5), $4, $5, $1, 0, coalesce($6::text, ''))
+ON CONFLICT(name) DO UPDATE SET
+  total = GREATEST(CASE WHEN $3 > 0 THEN $3 ELSE p.total END, $5),
+  photo = excluded.photo,
+  yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
+  today = excluded.today,
+  day = excluded.day,
+  version = coalesce($6::text, p.version))sql" RETURNING_PLAYER},
+    // $1 day, $2 name, $3 photo, $4 today, $5 version or NULL
+    {"update_only", R"sql(
+UPDATE players AS p SET
+  photo = $3,
+  yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
+  today = $4,
+  day = $1,
+  version = coalesce($5::text, p.version)
+WHERE name = $2)sql" RETURNING_PLAYER},
+    {"roll_claim", "INSERT INTO rollovers(day) VALUES($1) ON CONFLICT DO NOTHING"},
+    // Rows are locked in name order, as the writers lock them.
+    {"roll_players", R"sql(
+UPDATE players AS p SET
+  yesterday = CASE WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
+  today = 0,
+  day = $1
+WHERE p.name IN (SELECT name FROM players WHERE day < $1 AND (today <> 0 OR yesterday <> 0)
+                 ORDER BY name FOR UPDATE))sql"},
+    {"roll_latest", "SELECT coalesce(max(day), 0) FROM rollovers"},
+    {"room_expire",
+     "DELETE FROM rooms WHERE name IN (SELECT name FROM rooms WHERE updated < $1 FOR UPDATE SKIP "
+     "LOCKED)"},
+    {"room_find", "SELECT " ROOM_COLUMNS " FROM rooms WHERE name = $1 AND updated >= $2"},
+    // A room gone quiet ($8: expire before) counts as none: the post opens it afresh.
+    // $1 name, $2 p1name, $3 map, $4 p1timer, $5 p2timer, $6 turn, $7 now, $8 expire before
+    {"room_host", R"sql(
+INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
+VALUES($1, $2, '', $3, $4, $5, $6, $7)
+ON CONFLICT(name) DO UPDATE SET
+  p1name = CASE WHEN excluded.p1name <> '' OR r.updated < $8 THEN excluded.p1name ELSE r.p1name END,
+  p2name = CASE WHEN r.updated < $8 THEN '' ELSE r.p2name END,
+  map = CASE WHEN excluded.map <> '' OR r.updated < $8 THEN excluded.map ELSE r.map END,
+  p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
+  updated = excluded.updated
+RETURNING )sql" ROOM_COLUMNS},
+    // The guest's post only takes a free guest place, decided on the row as
+    // locked: of two guests at once, the second finds the place taken. The
+    // host's table state stays the host's, since maps flow host to guest.
+    // $1 name, $2 p1name, $3 p2name, $4 map, $5 p1timer, $6 p2timer, $7 turn, $8 now, $9 expire
+    // before
+    {"room_guest", R"sql(
+INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
+VALUES($1, $2, $3, $4, $5, $6, $7, $8)
+ON CONFLICT(name) DO UPDATE SET
+  p1name = CASE WHEN r.updated < $9 THEN excluded.p1name ELSE r.p1name END,
+  map = CASE WHEN r.updated < $9 THEN excluded.map ELSE r.map END,
+  p1timer = CASE WHEN r.updated < $9 THEN excluded.p1timer ELSE r.p1timer END,
+  p2timer = CASE WHEN r.updated < $9 THEN excluded.p2timer ELSE r.p2timer END,
+  turn = CASE WHEN r.updated < $9 THEN excluded.turn ELSE r.turn END,
+  p2name = excluded.p2name,
+  updated = excluded.updated
+WHERE r.updated < $9 OR r.p2name = '' OR r.p2name = excluded.p2name
+RETURNING )sql" ROOM_COLUMNS},
+    {"player_count", "SELECT count(*) FROM players"},
+    {"room_count", "SELECT count(*) FROM rooms"},
+    {"schema_version", "SELECT version FROM schema_version"},
+    {"set_schema_version",
+     "INSERT INTO schema_version(version) VALUES($1) ON CONFLICT(one) DO UPDATE SET version = "
+     "excluded.version"},
+};
+
+Player read_player(const pqxx::row& r) {
+    Player p;
+    p.name = r[0].c_str();
+    p.total = r[1].as<std::int64_t>();
+    p.photo_centi = r[2].as<int>();
+    p.today = r[3].as<std::int64_t>();
+    p.yesterday = r[4].as<std::int64_t>();
+    p.version = r[5].c_str();
+    return p;
+}
+
+Room read_room(const pqxx::row& r) {
+    Room m;
+    m.name = r[0].c_str();
+    m.p1name = r[1].c_str();
+    m.p2name = r[2].c_str();
+    m.map = r[3].c_str();
+    m.p1timer = r[4].as<std::int64_t>();
+    m.p2timer = r[5].as<std::int64_t>();
+    m.turn = r[6].as<std::int64_t>();
+    return m;
+}
+
+const char* version_or_null(const Submission& s) {
+    return s.version ? s.version->c_str() : nullptr;
+}
+
+// Writes queued at once go into one transaction, up to this many.
+constexpr std::size_t kMaxBatch = 256;
+
+void migrate(pqxx::connection& c) {
+    pqxx::work w(c);
+    w.exec_prepared("lock", kMigrationLock);
+    // The one table every version of the schema has.
+    w.exec(
+        "CREATE TABLE IF NOT EXISTS schema_version("
+        "one boolean PRIMARY KEY DEFAULT true CHECK (one), version integer NOT NULL)");
+    int at = 0;
+    if (auto r = w.exec_prepared("schema_version"); !r.empty()) at = r[0][0].as<int>();
+    if (at > kSchemaVersion)
+        throw std::runtime_error("database schema version " + std::to_string(at) + " is newer than this server's " +
+                                 std::to_string(kSchemaVersion));
+    for (int v = at; v < kSchemaVersion; ++v) w.exec(kMigrations[v]);
+    if (at < kSchemaVersion) w.exec_prepared("set_schema_version", kSchemaVersion);
+    w.commit();
+}
+
+}  // namespace
+
+struct PgConnection {
+    explicit PgConnection(const std::string& url) : c(url) {}
+    pqxx::connection c;
+};
+
+class PgStorage::Lease {
+public:
+    Lease(PgStorage& owner, std::unique_ptr<PgConnection> c) : owner_(owner), c_(std::move(c)) {}
+    ~Lease() { owner_.give_back(std::move(c_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    pqxx::connection& operator*() { return c_->c; }
+    // A broken connection is not handed back; a new one is opened instead.
+    void drop() { c_.reset(); }
+
+private:
+    PgStorage& owner_;
+    std::unique_ptr<PgConnection> c_;
+};
+
+int PgStorage::schema_version() {
+    return kSchemaVersion;
+}
+
+PgStorage::PgStorage(const std::string& url, const Clock& clock, PgOptions options)
+    : url_(url), options_(options), cache_(clock) {
+    options_.readers = std::max(1, options_.readers);
+    options_.writers = std::max(1, options_.writers);
+    auto first = connect();
+    migrate(first->c);
+    {
+        pqxx::nontransaction n(first->c);
+        rolled_day_ = n.exec_prepared("roll_latest")[0][0].as<std::int64_t>();
+    }
+    give_back(std::move(first));
+    ++open_readers_;
+    for (int i = 0; i < options_.writers; ++i) writers_.emplace_back([this] { write_loop(); });
+}
+
+PgStorage::~PgStorage() {
+    {
+        std::lock_guard lock(queue_mu_);
+        closing_ = true;
+    }
+    queue_cv_.notify_all();
+    for (auto& t : writers_) t.join();  // after the queued writes are done
+}
+
+std::unique_ptr<PgConnection> PgStorage::connect() {
+    auto c = std::make_unique<PgConnection>(url_);
+    // Prepared on the server at first use, so before the tables exist too.
+    c->c.prepare("lock", "SELECT pg_advisory_xact_lock($1)");
+    for (const auto& s : kStatements) c->c.prepare(s.name, s.sql);
+    return c;
+}
+
+PgStorage::Lease PgStorage::borrow() {
+    std::unique_lock lock(pool_mu_);
+    pool_cv_.wait(lock, [this] { return !pool_.empty() || open_readers_ < options_.readers; });
+    if (!pool_.empty()) {
+        auto c = std::move(pool_.back());
+        pool_.pop_back();
+        return Lease(*this, std::move(c));
+    }
+    ++open_readers_;
+    lock.unlock();
+    try {
+        return Lease(*this, connect());
+    } catch (...) {
+        give_back(nullptr);
+        throw;
+    }
+}
+
+void PgStorage::give_back(std::unique_ptr<PgConnection> c) {
+    {
+        std::lock_guard lock(pool_mu_);
+        if (c)
+            pool_.push_back(std::move(c));
+        else
+            --open_readers_;
+    }
+    pool_cv_.notify_one();
+}
+
+template <class F>
+auto PgStorage::read(F f) {
+    auto lease = borrow();
+    try {
+        pqxx::nontransaction n(*lease);
+        return f(n);
+    } catch (const pqxx::broken_connection&) {
+        lease.drop();
+        throw;
+    }
+}
+
+// The day's first front end moves every record with scores of an earlier day
+// onto this day, in one transaction. The key of `rollovers` lets exactly one
+// transaction claim the day; the others find it claimed and change nothing.
+// Reads never depend on it having happened, since every query views a record
+// relative to its own day.
+void PgStorage::roll_over(std::int64_t day) {
+    if (day <= rolled_day_.load()) return;
+    std::unique_lock lock(roll_mu_, std::try_to_lock);
+    if (!lock.owns_lock() || day <= rolled_day_.load()) return;
+    try {
+        auto lease = borrow();
+        try {
+            pqxx::work w(*lease);
+            if (w.exec_prepared("roll_claim", day).affected_rows() == 1) w.exec_prepared("roll_players", day);
+            w.commit();
+        } catch (const pqxx::broken_connection&) {
+            lease.drop();
+            throw;
+        }
+        rolled_day_ = day;
+    } catch (const std::exception& e) {
+        // Tried again by the next request of the day.
+        log_line(std::string("roll-over: ") + e.what());
+    }
+}
+
+void PgStorage::enqueue(Job job) {
+    {
+        std::lock_guard lock(queue_mu_);
+        queue_.push_back(std::move(job));
+    }
+    queue_cv_.notify_one();
+}
+
+void PgStorage::write_loop() {
+    std::unique_ptr<PgConnection> c;
+    std::vector<Job> batch;
+    std::vector<std::exception_ptr> errors;
+    auto attempt = [&c, this](auto&& body) {
+        try {
+            if (!c) c = connect();
+            pqxx::work w(c->c);
+            body(w);
+            w.commit();
+        } catch (const pqxx::broken_connection&) {
+            c.reset();
+            throw;
+        }
+    };
+    for (;;) {
+        {
+            std::unique_lock lock(queue_mu_);
+            queue_cv_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const std::size_t n = std::min(queue_.size(), kMaxBatch);
+            std::move(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        // Every writer, here and in the other front ends, locks rows in key
+        // order; the same key keeps its order of arrival.
+        std::stable_sort(batch.begin(), batch.end(), [](const Job& a, const Job& b) { return a.key < b.key; });
+        errors.assign(batch.size(), nullptr);
+        try {
+            attempt([&](pqxx::transaction_base& w) {
+                for (auto& j : batch) j.run(w);
+            });
+        } catch (...) {
+            // One failing write must not fail the others: each again alone.
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                try {
+                    attempt([&](pqxx::transaction_base& w) { batch[i].run(w); });
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            }
+        }
+        // Answers go out only now, after the commit.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                batch[i].done(errors[i]);
+            } catch (...) {
+            }
+        }
+        batch.clear();
+    }
+}
+
+void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) {
+    roll_over(day);
+    auto stored = std::make_shared<std::optional<Player>>();
+    std::string key = "p" + s.name;
+    enqueue({std::move(key),
+             [s = std::move(s), day, stored](pqxx::transaction_base& w) {
+                 const bool create = s.total > 0 || s.today > 0;
+                 auto r =
+                     create
+                         ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s))
+                         : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
+                 *stored = r.empty() ? std::nullopt : std::optional<Player>(read_player(r[0]));
+             },
+             [this, day, stored, done = std::move(done)](std::exception_ptr e) {
+                 if (!e && *stored) cache_.wrote(**stored, day);
+                 done(e, !e && stored->has_value());
+             }});
+}
+
+std::optional<Player> PgStorage::find_player(const std::string& name, std::int64_t day) {
+    roll_over(day);
+    return read([&](pqxx::transaction_base& n) -> std::optional<Player> {
+        auto r = n.exec_prepared("find_player", day, name);
+        if (r.empty()) return std::nullopt;
+        return read_player(r[0]);
+    });
+}
+
+std::vector<Player> PgStorage::list(ListKind kind, std::int64_t day, int limit) {
+    roll_over(day);
+    const char* statement = kind == ListKind::World ? "world" : kind == ListKind::Today ? "today" : "yesterday";
+    return cache_.get(kind, day, limit, [&] {
+        return read([&](pqxx::transaction_base& n) {
+            auto r = n.exec_prepared(statement, day, limit);
+            std::vector<Player> out;
+            out.reserve(r.size());
+            for (const auto& row : r) out.push_back(read_player(row));
+            return out;
+        });
+    });
+}
+
+std::vector<Player> PgStorage::world_list(std::int64_t day, int limit) {
+    return list(ListKind::World, day, limit);
+}
+std::vector<Player> PgStorage::today_list(std::int64_t day, int limit) {
+    return list(ListKind::Today, day, limit);
+}
+std::vector<Player> PgStorage::yesterday_list(std::int64_t day, int limit) {
+    return list(ListKind::Yesterday, day, limit);
+}
+
+void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                               std::function<void(std::exception_ptr, Room)> done) {
+    auto out = std::make_shared<Room>();
+    std::string key = "r" + r.name;
+    enqueue({std::move(key),
+             [r = std::move(r), now, expire_before, out](pqxx::transaction_base& w) {
+                 // Expired rooms are removed, not only hidden. Rows another
+                 // writer holds are left for a later post, so this never waits.
+                 w.exec_prepared("room_expire", expire_before);
+                 pqxx::result res = r.p2name.empty()
+                                        ? w.exec_prepared("room_host", r.name, r.p1name, r.map, r.p1timer, r.p2timer,
+                                                          r.turn, now, expire_before)
+                                        : w.exec_prepared("room_guest", r.name, r.p1name, r.p2name, r.map, r.p1timer,
+                                                          r.p2timer, r.turn, now, expire_before);
+                 // The place was taken: the answer is the room as it stands.
+                 if (res.empty()) res = w.exec_prepared("room_find", r.name, expire_before);
+                 *out = res.empty() ? r : read_room(res[0]);
+             },
+             [out, done = std::move(done)](std::exception_ptr e) { done(e, std::move(*out)); }});
+}
+
+std::optional<Room> PgStorage::find_room(const std::string& name, std::int64_t expire_before) {
+    return read([&](pqxx::transaction_base& n) -> std::optional<Room> {
+        auto r = n.exec_prepared("room_find", name, expire_before);
+        if (r.empty()) return std::nullopt;
+        return read_room(r[0]);
+    });
+}
+
+std::int64_t PgStorage::player_count() {
+    return read([](pqxx::transaction_base& n) { return n.exec_prepared("player_count")[0][0].as<std::int64_t>(); });
+}
+
+std::int64_t PgStorage::room_count() {
+    return read([](pqxx::transaction_base& n) { return n.exec_prepared("room_count")[0][0].as<std::int64_t>(); });
+}
+
+}  // namespace tamzel::server

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "list_cache.h"
+#include "storage.h"
+
+namespace pqxx {
+class transaction_base;
+}  // namespace pqxx
+
+namespace tamzel::server {
+
+struct PgConnection;
+
+struct PgOptions {
+    int readers = 4;  // connections for reads, shared by the request threads
+    int writers = 4;  // writer threads, each with a connection of its own
+};
+
+// PostgreSQL through libpqxx, for several front ends on one database. Writes
+// are queued to a few writer threads, each committing the writes it takes
+// together; the lists are kept per front end (see ListCache). The UTC
+// roll-over is done once per day by whichever front end sees the day first.
+class PgStorage final : public Storage {
+public:
+    // `url` is a libpq connection string or postgresql:// URL. Creates or
+    // migrates the schema; throws when the database cannot be reached.
+    PgStorage(const std::string& url, const Clock& clock, PgOptions options = {});
+    ~PgStorage() override;
+
+    void submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) override;
+    std::optional<Player> find_player(const std::string& name, std::int64_t day) override;
+    std::vector<Player> world_list(std::int64_t day, int limit) override;
+    std::vector<Player> today_list(std::int64_t day, int limit) override;
+    std::vector<Player> yesterday_list(std::int64_t day, int limit) override;
+    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                        std::function<void(std::exception_ptr, Room)> done) override;
+    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
+    std::int64_t player_count() override;
+    std::int64_t room_count() override;
+
+    // The schema version this build creates and migrates to.
+    static int schema_version();
+
+private:
+    class Lease;
+    Lease borrow();
+    void give_back(std::unique_ptr<PgConnection> c);
+    std::unique_ptr<PgConnection> connect();
+    void roll_over(std::int64_t day);
+    std::vector<Player> list(ListKind kind, std::int64_t day, int limit);
+
+    struct Job {
+        std::string key;                                   // batches lock rows in key order, so they never deadlock
+        std::function<void(pqxx::transaction_base&)> run;  // may run twice: once batched, once alone
+        std::function<void(std::exception_ptr)> done;
+    };
+    void enqueue(Job job);
+    void write_loop();
+    template <class F>
+    auto read(F f);
+
+    std::string url_;
+    PgOptions options_;
+    ListCache cache_;
+    std::atomic<std::int64_t> rolled_day_{0};
+    std::mutex roll_mu_;
+
+    std::mutex pool_mu_;
+    std::condition_variable pool_cv_;
+    std::vector<std::unique_ptr<PgConnection>> pool_;
+    int open_readers_ = 0;
+
+    std::mutex queue_mu_;
+    std::condition_variable queue_cv_;
+    std::deque<Job> queue_;
+    bool closing_ = false;
+    std::vector<std::thread> writers_;
+};
+
+}  // namespace tamzel::server
