@@ -16,8 +16,9 @@ double MemoryIni::readReal(const std::string& s, const std::string& k, double de
   if (si == pending_.end()) return def;
   auto ki = si->second.find(k);
   if (ki == si->second.end()) return def;
+  // A value that is not a number (hand-edited, say) reads as the key's default.
   double v = 0;
-  return parse_number(ki->second, v) ? v : 0;
+  return parse_number(ki->second, v) ? v : def;
 }
 
 std::string MemoryIni::readString(const std::string& s, const std::string& k, const std::string& def) {

@@ -103,6 +103,13 @@ void World::clearEntities() {
 }
 
 void World::applyScreenChange() {
+  if (!restartPending_ && pending_ < 0) return;
+  // The old screen's last word, before its entities go; a change asked for now is too late.
+  int asked = pending_;
+  bool restart = restartPending_;
+  each([](Entity& e) { e.onScreenEnd(); });
+  pending_ = asked;
+  restartPending_ = restart;
   if (restartPending_) {
     restartPending_ = false;
     if (stateFactory_) state_ = stateFactory_();

@@ -1,5 +1,7 @@
 #include "shell/Screens.h"
 
+#include <cmath>
+
 #include "online/Champs.h"
 #include "online/Leaders.h"
 #include "online/Today.h"
@@ -39,7 +41,7 @@ void populate_rThisDealScores(World& w) {
   w.create<oPlayChamp>(g.xx, g.yy + 236);
   w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
   // An interstitial after every third deal, while the player reads the score.
-  if (g.gamesplayed > 0 && int(g.gamesplayed) % 3 == 0) w.create<ads_int_show>(0, 0);
+  if (g.gamesplayed > 0 && std::fmod(g.gamesplayed, 3) == 0) w.create<ads_int_show>(0, 0);
 }
 
 // The Welcome screen stands here for its version check.

@@ -296,8 +296,9 @@ double FileIni::readReal(const std::string& s, const std::string& k, double def)
   if (si == data_.end()) return def;
   auto ki = si->second.find(k);
   if (ki == si->second.end()) return def;
+  // A value that is not a number (hand-edited, say) reads as the key's default.
   double v = 0;
-  return parse_number(ki->second, v) ? v : 0;
+  return parse_number(ki->second, v) ? v : def;
 }
 
 std::string FileIni::readString(const std::string& s, const std::string& k,

@@ -42,12 +42,20 @@ void oThisDeal::onTimer(int n) {
   if (n == 1) stepB();
 }
 
+void oThisDeal::onScreenEnd() {
+  if (stored) return;
+  if (!counted) stepA();
+  stepB();
+}
+
 void oThisDeal::stepA() {
+  counted = true;
   GameState& g = gs(world());
   IniStore& ini = *world().services().ini;
   if (g.pre_utime != g.utime) {
+    // Days may have passed with the game open: yesterday is only the day just before.
+    g.yesterdayScore = is_day_before(g.pre_utime, g.utime) ? g.todayScore : 0;
     g.pre_utime = g.utime;
-    g.yesterdayScore = g.todayScore;
     g.todayScore = 0;
     ini.open("records.ini");
     ini.writeReal("Records", "todayScore", g.todayScore);

@@ -22,12 +22,15 @@ class oThisDeal : public Entity {
   void onStep() override;
   void onDraw(Canvas& c) override;
   void onKeyRelease(int k) override;
+  // Leaving in the first frames (back, a restart) still counts and stores the deal.
+  void onScreenEnd() override;
   void stepA();
   void stepB();
 
   double energyBonus = 0;
   double drawScore = 0, drawTodayScore = 0, drawThisDealScore = 0, drawEnergyBonus = 0;
-  bool stored = false;  // step B has run once
+  bool counted = false;  // step A has run once
+  bool stored = false;   // step B has run once
 };
 
 }  // namespace tz

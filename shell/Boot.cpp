@@ -2,16 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "shell/GameState.h"
 #include "shell/Persist.h"
 
 namespace tz {
 
-double day_stamp(const DateTime& d) { return 10000.0 * d.year + 100.0 * d.month + d.day; }
+double day_stamp(const DateTime& d) {
+  return 10000.0 * d.year + 100.0 * d.month + d.day;
+}
 
 std::string day_string(const DateTime& d) {
   return std::to_string(d.day) + std::to_string(d.month) + std::to_string(d.year);
+}
+
+bool is_day_before(double earlier, double later) {
+  auto days = [](double stamp) -> int64_t {
+    if (!(stamp >= 10101 && stamp < 1e8)) return INT64_MIN;  // no stamp, or not a date
+    auto n = int64_t(stamp);
+    DateTime d{int(n / 10000), int(n / 100 % 100), int(n % 100), 12, 0, 0};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return INT64_MIN;
+    return unix_from_utc(d) / 86400;
+  };
+  int64_t a = days(earlier), b = days(later);
+  return a != INT64_MIN && b != INT64_MIN && b - a == 1;
 }
 
 void stamp_time(World& w) {
@@ -142,6 +157,7 @@ void start_game::onTimer(int n) {
       g.myName = ini.readString("Name", "MyName", "");
       g.energy = read_count(ini, "Energy", "MyEnergy", 100);
       g.energyMax = read_count(ini, "Energy", "MaxEnergy", 100);
+      g.energy = std::min(g.energy, g.energyMax);
       ini.close();
       ini.open("Friends.ini");
       for (int k = 0; k < 6; ++k) {
@@ -172,7 +188,8 @@ void start_game::onKeyPress(int k) {
   if (k == key::Space && timerLeft(5) > 0) setTimer(5, 1);
 }
 
-View fit_view(double displayW, double displayH, double screenW, double screenH, double screenViewY) {
+View fit_view(double displayW, double displayH, double screenW, double screenH,
+              double screenViewY) {
   View v;
   double aspect = displayW / displayH;
   if (aspect > 1) {
@@ -227,7 +244,9 @@ void Reset_View::onStep() {
   }
 }
 
-void Reset_View::onDraw(Canvas&) { gs(world()).view_ratio = gs(world()).view_h / world().displayH; }
+void Reset_View::onDraw(Canvas&) {
+  gs(world()).view_ratio = gs(world()).view_h / world().displayH;
+}
 
 void oFPS::onDraw(Canvas& c) {
   c.setFont(fonts::Hack15);

@@ -36,6 +36,8 @@ View fit_view(double displayW, double displayH, double screenW, double screenH, 
 // Day stamp and day text of a UTC date.
 double day_stamp(const DateTime& d);
 std::string day_string(const DateTime& d);
+// True when day stamp `earlier` is the calendar day just before `later`.
+bool is_day_before(double earlier, double later);
 
 // Writes the clock into MyTime.ini section Time (app to background, exit).
 void stamp_time(World& w);

@@ -48,9 +48,10 @@ const std::string& seat_name(const GameState& g, int seat) {
 void draw_face(Canvas& c, World& w, double face, double x, double y, double scale, double alpha) {
   SpriteId s = w.sprites().find("sUniqFaces");
   const SpriteInfo* si = w.sprites().info(s);
-  if (!si || face < 0) return;
+  if (!si || si->frames < 1 || !(face >= 0) || !std::isfinite(face)) return;
   int n = si->frames;
-  int f = int(std::floor(face)) % n;
+  // Round the set in floating point: a stored number may be far beyond an int.
+  int f = int(std::fmod(std::floor(face), double(n)));
   c.drawSprite(s, f, x, y, scale, scale, 0, col::white, alpha);
 }
 

@@ -24,6 +24,10 @@ struct Probe : Entity {
   void onRelease() override { log->lines.push_back(tag + ":release"); }
   void onLeave() override { log->lines.push_back(tag + ":leave"); }
   void onDraw(Canvas& c) override { c.drawText(x, y, tag); }
+  void onScreenEnd() override {
+    log->lines.push_back(tag + ":end on " + world().screenName());
+    world().gotoScreen("a");  // too late to change where the world goes
+  }
   void onStep() override {
     if (killOther) {
       killOther->remove();
@@ -169,6 +173,13 @@ TEST_F(WorldTest, ScreenChangeRemovesEveryEntityAndPopulatesTheNewOne) {
   EXPECT_EQ(w->screenName(), "b");
   ASSERT_EQ(w->count<Probe>(), 1);
   EXPECT_EQ(w->find<Probe>()->tag, "b0");
+  // Each entity of the old screen had its last word once, on that screen.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"x:end on a", "y:end on a"}));
+  frames(3);
+  EXPECT_EQ(w->screenName(), "b");
+  w->restart();
+  frames(1);
+  EXPECT_EQ(log.lines.back(), "b0:end on b");
 }
 
 TEST_F(WorldTest, DrawingGoesFromHighDepthToLowAndPressesFromLowToHigh) {

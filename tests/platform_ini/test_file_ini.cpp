@@ -66,6 +66,19 @@ TEST(FileIni, KeysAreCaseSensitiveAndNumbersRoundTripExactly) {
   again.close();
 }
 
+TEST(FileIni, AValueThatIsNotANumberReadsAsTheDefault) {
+  TempDir d;
+  d.put("save.ini", "[Energy]\nMyEnergy=lots\n[Skip]\nSkip=yes\n[Photo]\nPhoto=nan\nclick= 1 \n");
+  FileIni ini(d.path.string());
+  ini.open("save.ini");
+  EXPECT_EQ(ini.readReal("Energy", "MyEnergy", 100), 100);
+  EXPECT_EQ(ini.readReal("Skip", "Skip", 1), 1);
+  EXPECT_EQ(ini.readReal("Photo", "Photo", 12), 12);
+  EXPECT_EQ(ini.readReal("Photo", "click", 0), 1);
+  EXPECT_EQ(ini.readString("Energy", "MyEnergy", ""), "lots");  // the text itself stays
+  ini.close();
+}
+
 std::vector<fs::path> kept_aside(const TempDir& d, const std::string& name) {
   std::vector<fs::path> out;
   for (auto& e : fs::directory_iterator(d.path))

@@ -4,6 +4,7 @@
 #include "scores/DealScore.h"
 #include "scores/Records.h"
 #include "shell/Boot.h"
+#include "shell/Menu.h"
 #include "tests/support/Game.h"
 
 using namespace tz;
@@ -77,17 +78,58 @@ TEST(DealScore, GotAwayScoreTholaBonusAndEnergyBonus) {
   }
 }
 
+// Back in the screen's first frames (before the deal was stored) still counts the deal once.
+TEST(DealScore, LeavingBeforeTheDealIsStoredStoresItFirst) {
+  struct Case {
+    const char* how;
+    int frames;  // on the screen before leaving
+  } cases[] = {{"back key", 0},  {"back key", 1},    {"back key", 4},
+               {"back key", 5},  {"back key", 9},    {"back key", 10},
+               {"back key", 30}, {"back button", 2}, {"restart", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " after " + std::to_string(c.frames));
+    Scenario s;
+    finish(s, {"POPY#is#TAMZEL", 3, 0, 50});
+    double score0 = s.g().score, today0 = s.g().todayScore;
+    s.step(c.frames);
+    if (std::string(c.how) == "back key") {
+      s.keyUp(key::Back);
+    } else if (std::string(c.how) == "back button") {
+      s.tapOn<oBacktoMenu>();
+    } else {
+      s.w().restart();
+      s.step();
+    }
+    ASSERT_NE(s.w().screenName(), "rThisDealScores");
+    s.step(20);
+    EXPECT_EQ(stored(s, "records.ini", "Records", "scores"), score0 + 300);
+    EXPECT_EQ(stored(s, "records.ini", "Records", "todayScore"), today0 + 300);
+    EXPECT_EQ(stored(s, "save.ini", "Energy", "MyEnergy"), 55);
+  }
+}
+
+// Yesterday's score is the score of the day before today, 0 when nothing was played that day.
 TEST(DealScore, ADealOnALaterDayMovesTodayIntoYesterday) {
   struct Case {
     double storedStamp;  // the day today's score belongs to
+    DateTime now;
     double yesterday, today;
+    const char *day, *dayString;
   } cases[] = {
-      {20270308, 40, 300},  // the day changed while the game was open
-      {20270309, 0, 340},   // same day
+      {20270308, at(2027, 3, 9, 0, 30, 0), 40, 300, "20270309", "932027"},   // the next day
+      {20270309, at(2027, 3, 9, 0, 30, 0), 0, 340, "20270309", "932027"},    // same day
+      {20270306, at(2027, 3, 9, 0, 30, 0), 0, 300, "20270309", "932027"},    // three days on
+      {20270228, at(2027, 3, 1, 8, 0, 0), 40, 300, "20270301", "132027"},    // over a month end
+      {20270131, at(2027, 3, 1, 8, 0, 0), 0, 300, "20270301", "132027"},     // a month on
+      {20280228, at(2028, 2, 29, 8, 0, 0), 40, 300, "20280229", "2922028"},  // into a leap day
+      {20280228, at(2028, 3, 1, 8, 0, 0), 0, 300, "20280301", "132028"},     // over it
+      {20271231, at(2028, 1, 1, 8, 0, 0), 40, 300, "20280101", "112028"},    // over a year end
+      {0, at(2027, 3, 9, 0, 30, 0), 0, 300, "20270309", "932027"},           // never stamped
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedStamp);
     Scenario s;
-    s.clock.set(at(2027, 3, 9, 0, 30, 0));
+    s.clock.set(c.now);
     s.ini.files["records.ini"]["Records"]["todayScore"] = "40";
     finish(s, {"POPY#is#TAMZEL", 3, 0, 50});
     s.g().pre_utime = c.storedStamp;
@@ -95,9 +137,9 @@ TEST(DealScore, ADealOnALaterDayMovesTodayIntoYesterday) {
     s.step(11);
     EXPECT_EQ(s.g().yesterdayScore, c.yesterday);
     EXPECT_EQ(s.g().todayScore, c.today);
-    EXPECT_EQ(s.g().pre_utime, 20270309);
-    EXPECT_EQ(stored(s, "MyTime.ini", "MyUTCTime", "Utime"), 20270309);
-    EXPECT_EQ(s.ini.get("MyTime.ini", "MyTime", "DayString"), "932027");
+    EXPECT_EQ(fmt_number(s.g().pre_utime), c.day);
+    EXPECT_EQ(s.ini.get("MyTime.ini", "MyUTCTime", "Utime"), c.day);
+    EXPECT_EQ(s.ini.get("MyTime.ini", "MyTime", "DayString"), c.dayString);
     EXPECT_EQ(stored(s, "records.ini", "Records", "todayScore"), c.today);
     EXPECT_EQ(stored(s, "records.ini", "Records", "yesterdayScore"), c.yesterday);
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
+#include "shell/AdsLayer.h"
 #include "shell/Boot.h"
 #include "tests/support/Scenario.h"
 
@@ -29,7 +31,8 @@ TEST(Boot, FirstStartValues) {
 
 TEST(Boot, StoredValuesAreReadAndTheBonusOnlyComesWithAZeroToday) {
   Scenario s;
-  s.ini.files["records.ini"]["Records"] = {{"scores", "340"}, {"todayScore", "25"}, {"gplayed", "7"}};
+  s.ini.files["records.ini"]["Records"] = {
+      {"scores", "340"}, {"todayScore", "25"}, {"gplayed", "7"}};
   s.ini.files["save.ini"]["Photo"] = {{"Photo", "12.5"}};
   s.ini.files["save.ini"]["Energy"] = {{"MyEnergy", "40"}};
   s.boot();
@@ -76,9 +79,9 @@ TEST(ViewFitting, LandscapePortraitAndSquare) {
   struct Case {
     double dw, dh, w, h;
   } cases[] = {
-      {1600, 1200, 1109, 832},  // 4:3
-      {900, 1600, 1024, 1820},  // 9:16
-      {1000, 1000, 1024, 1024}, // square takes the portrait branch
+      {1600, 1200, 1109, 832},   // 4:3
+      {900, 1600, 1024, 1820},   // 9:16
+      {1000, 1000, 1024, 1024},  // square takes the portrait branch
   };
   for (auto& c : cases) {
     View v = fit_view(c.dw, c.dh, 1024, 832, 0);
@@ -111,4 +114,73 @@ TEST(ViewFitting, AnOpenBoardDoesNotFreezeTheNextScreen) {
   s.step();
   EXPECT_FALSE(s.g().pause1);
   EXPECT_FALSE(s.g().pause);
+}
+
+// A hand-edited value that is not a number reads as its key's default; energy stays between 0
+// and its maximum; counts that are not finite read as their defaults.
+TEST(Boot, HandEditedNumbersReadAsTheirDefaultsAndEnergyStaysInRange) {
+  struct Case {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* text;
+    std::function<double(GameState&)> field;
+    double expect;
+  } cases[] = {
+      {"save.ini", "Energy", "MyEnergy", "lots", [](GameState& g) { return g.energy; }, 100},
+      {"save.ini", "Energy", "MyEnergy", "-5", [](GameState& g) { return g.energy; }, 0},
+      {"save.ini", "Energy", "MyEnergy", "250", [](GameState& g) { return g.energy; }, 100},
+      {"save.ini", "Energy", "MyEnergy", "nan", [](GameState& g) { return g.energy; }, 100},
+      {"save.ini", "Energy", "MyEnergy", "1e999", [](GameState& g) { return g.energy; }, 100},
+      {"save.ini", "Energy", "MyEnergy", " 40 ", [](GameState& g) { return g.energy; }, 40},
+      {"save.ini", "Skip", "Skip", "yes", [](GameState& g) { return g.skipName; }, 1},
+      {"save.ini", "Photo", "click", "x", [](GameState& g) { return g.photo_clicked; }, 0},
+      {"records.ini", "Records", "prevrank", "n/a", [](GameState& g) { return g.prevRank; }, 200},
+      {"records.ini", "Records", "gplayed", "inf", [](GameState& g) { return g.gamesplayed; }, 0},
+      {"records.ini", "Records", "scores", "-inf", [](GameState& g) { return g.score; }, 5},
+      {"records.ini", "Records", "tholagiven", "3 times",
+       [](GameState& g) { return g.tholagivenTotal; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    Scenario s;
+    s.ini.files[c.file][c.section][c.key] = c.text;
+    s.boot();
+    EXPECT_EQ(c.field(s.g()), c.expect);
+  }
+  // Energy above a lower maximum comes down to it.
+  Scenario s;
+  s.ini.files["save.ini"]["Energy"] = {{"MyEnergy", "95"}, {"MaxEnergy", "80"}};
+  s.boot();
+  EXPECT_EQ(s.g().energy, 80);
+}
+
+// Stored numbers far beyond an int still pick a face of the set and every third deal's
+// interstitial; a cast to int would be undefined there.
+TEST(Boot, HugeStoredNumbersStayDefined) {
+  struct Case {
+    const char* photo;
+    const char* played;
+    bool interstitial;
+  } cases[] = {{"1e300", "3000000000", true}, {"4294967296.5", "3000000001", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    Scenario s;
+    s.ini.files["save.ini"]["Photo"]["Photo"] = c.photo;
+    s.ini.files["records.ini"]["Records"]["gplayed"] = c.played;
+    s.boot();
+    RecordingCanvas& d = s.drawn();
+    SpriteId faces = s.sprites.find("sUniqFaces");
+    int n = s.sprites.info(faces)->frames;
+    bool drawn = false;
+    for (auto& it : d.items)
+      if (it.op == RecordingCanvas::Op::Sprite && it.sprite == faces) {
+        drawn = true;
+        EXPECT_GE(it.frame, 0);
+        EXPECT_LT(it.frame, n);
+      }
+    EXPECT_TRUE(drawn);
+    s.enter("rThisDealScores");
+    EXPECT_EQ(s.count<ads_int_show>(), c.interstitial ? 1 : 0);
+  }
 }
