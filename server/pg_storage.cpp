@@ -75,9 +75,9 @@ const Statement kStatements[] = {
     // A total is never below today's score (see the SQLite storage).
     {"upsert", R"sql(
 INSERT INTO players AS p(name, total, photo, today, day, yesterday, version)
-VALUES($2, GREATEST($3, $5), $4, $5, $1, 0, coalesce($6::text, ''))
+VALUES($2, GREATEST($3::bigint, $5::bigint), $4, $5, $1, 0, coalesce($6::text, ''))
 ON CONFLICT(name) DO UPDATE SET
-  total = GREATEST(CASE WHEN $3 > 0 THEN $3 ELSE p.total END, $5),
+  total = GREATEST(CASE WHEN $3::bigint > 0 THEN $3::bigint ELSE p.total END, $5::bigint),
   photo = excluded.photo,
   yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
   today = excluded.today,
