@@ -68,6 +68,7 @@ struct Options {
   bool paced = false;
   std::string storeUrl;
   std::string soundsDir;
+  bool debugOverlay = false;
 };
 
 const char* kUsage =
@@ -75,7 +76,7 @@ const char* kUsage =
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
-    "              [--sounds-wav DIR]\n";
+    "              [--sounds-wav DIR] [--debug-overlay]\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -145,6 +146,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       if (!value(o.input)) return false;
     } else if (a == "--paced") {
       o.paced = true;
+    } else if (a == "--debug-overlay") {
+      o.debugOverlay = true;
     } else if (a == "--art-sheet") {
       if (!value(o.artSheet)) return false;
     } else if (a == "--sounds-wav") {
@@ -179,6 +182,23 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   }
   if (!o.input.empty() && o.selfplay >= 0) {
     err = "--input does not go with --selfplay, whose seat 1 is played by a bot";
+    return false;
+  }
+  // An accepted flag is never ignored: self-play has no window, service or frame count.
+  if (o.selfplay >= 0) {
+    const char* idle = o.frames >= 0         ? "--frames"
+                       : !o.shots.empty()    ? "--screenshot"
+                       : !o.service.empty()  ? "--service"
+                       : !o.storeUrl.empty() ? "--store-url"
+                       : o.offline           ? "--offline"
+                                             : nullptr;
+    if (idle) {
+      err = std::string(idle) + " does nothing with --selfplay";
+      return false;
+    }
+  }
+  if (o.headless && !o.shots.empty()) {
+    err = "--screenshot needs the window, not --headless";
     return false;
   }
   return true;
@@ -222,7 +242,6 @@ bool isLoopback(const std::string& url) {
 
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
-  EndSignals endSignals;  // before any thread starts
   Options opt;
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
@@ -246,7 +265,23 @@ int main(int argc, char** argv) {
 
   if (opt.selfplay >= 0) {
 #ifdef TZ_HAVE_SELFPLAY
-    return run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr);
+    // With a data folder the deals' records go there, as the game's; without, to memory.
+    std::optional<FileIni> store;
+    if (!opt.dataDir.empty()) {
+      if (!FileIni::prepareDir(opt.dataDir, err)) {
+        std::cerr << "tamzel: " << err
+                  << "\nNothing was played; choose another folder with --data-dir.\n";
+        return 1;
+      }
+      store.emplace(opt.dataDir);
+    }
+    int rc = run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr,
+                          store ? &*store : nullptr);
+    if (std::string e = store ? store->takeError() : ""; !e.empty()) {
+      std::cerr << "tamzel: could not save: " << e << "\n";
+      return 1;
+    }
+    return rc;
 #else
     std::cerr << "tamzel: self-play is not built in\n";
     return 2;
@@ -283,6 +318,7 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!opt.service.empty()) settings.baseUrl = opt.service;
   if (!opt.storeUrl.empty()) settings.storeUrlOther = opt.storeUrl;
+  settings.debugOverlay = opt.debugOverlay;
 
   std::string dir = opt.dataDir.empty() ? FileIni::defaultDir() : opt.dataDir;
   if (!FileIni::prepareDir(dir, err)) {
@@ -291,6 +327,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The game's own run takes SIGTERM and SIGINT as a close; before any thread starts.
+  EndSignals endSignals;
   RealClock clock;
   Random random = opt.seed ? Random(true, *opt.seed) : Random();
   Random cosmetic;

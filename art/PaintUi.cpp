@@ -508,6 +508,7 @@ Painter ui_painter(const std::string& name) {
       {"s240x100", p_slice_light},
       {"sPanel", p_slice_dark},
       {"sBack01", p_back01},
+      {"sDealPanel", p_back01},
       {"sPlate", p_plate},
       {"spName", p_name},
       {"sRing", p_ring},

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/Canvas.h"
 #include "engine/Path.h"
@@ -159,6 +160,10 @@ class alignas(64) Entity {
   double speed_ = 0, direction_ = 0;
   double pathPos_ = 0, pathSpeed_ = 0, pathDX_ = 0, pathDY_ = 0;
   PathEnd pathEnd_ = PathEnd::Stop;
+  const std::type_info* type_ = nullptr;  // the type it was created as
+  // The type last asked for by World::as and whether it is one: loops ask one type of many.
+  mutable const std::type_info* asked_ = nullptr;
+  mutable bool askedIs_ = false;
 };
 
 // The handlers type T overrides, worked out from the member each name finds: one still declared

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,7 @@ class World {
     auto e = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = e.get();
     raw->handlers_ = handlers_of<T>();
+    raw->type_ = &typeid(T);
     adopt(std::move(e), x, y);
     return raw;
   }
@@ -69,22 +71,41 @@ class World {
     std::vector<T*> out;
     for (auto& e : entities_)
       if (!e->removed_)
-        if (auto t = dynamic_cast<T*>(e.get())) out.push_back(t);
+        if (auto t = as<T>(e.get())) out.push_back(t);
     return out;
   }
   template <class T>
   T* find() const {
     for (auto& e : entities_)
       if (!e->removed_)
-        if (auto t = dynamic_cast<T*>(e.get())) return t;
+        if (auto t = as<T>(e.get())) return t;
     return nullptr;
   }
   template <class T>
   int count() const {
     int n = 0;
     for (auto& e : entities_)
-      if (!e->removed_ && dynamic_cast<T*>(e.get())) ++n;
+      if (!e->removed_ && as<T>(e.get())) ++n;
     return n;
+  }
+  // The entity as a T, or nullptr: dynamic_cast, with its answer kept per pair of types, since
+  // comparing types by name is most of what a frame would cost otherwise.
+  template <class T>
+  T* as(Entity* e) const {
+    if constexpr (!std::is_base_of_v<Entity, T>) {
+      return dynamic_cast<T*>(e);  // an interface beside Entity
+    } else {
+      if (e->type_ == &typeid(T)) return static_cast<T*>(e);
+      if (!e->type_) return dynamic_cast<T*>(e);
+      if (e->asked_ != &typeid(T)) {
+        auto key = std::make_pair(e->type_, &typeid(T));
+        auto it = isA_.find(key);
+        if (it == isA_.end()) it = isA_.emplace(key, dynamic_cast<T*>(e) != nullptr).first;
+        e->asked_ = &typeid(T);
+        e->askedIs_ = it->second;
+      }
+      return e->askedIs_ ? static_cast<T*>(e) : nullptr;
+    }
   }
   // The entity of type T under the point that is drawn in front (lowest depth).
   template <class T>
@@ -92,7 +113,7 @@ class World {
     T* best = nullptr;
     for (auto& e : entities_) {
       if (e->removed_) continue;
-      auto t = dynamic_cast<T*>(e.get());
+      auto t = as<T>(e.get());
       if (t && t->hit(px, py) && (!best || t->depth < best->depth)) best = t;
     }
     return best;
@@ -112,7 +133,9 @@ class World {
   void draw(Canvas& c);
   uint64_t frameNo() const { return frameNo_; }
   double fps() const { return 60; }
-  double measuredFps = 60;
+  // The window's real frame rate and milliseconds of work a frame, as the platform measured
+  // them over the last second; 0 where nothing measures (headless).
+  double measuredFps = 0, measuredFrameMs = 0;
   // Ends the current pointer event's delivery: entities behind do not get it.
   void stopPointer() { pointerStopped_ = true; }
   // The next release of this key reaches nobody: the entity that acted on its press had the
@@ -217,6 +240,14 @@ class World {
   std::string message_;
   std::vector<int> claimedKeys_;
   std::unordered_map<std::type_index, void*> lent_;
+  struct TypePairHash {
+    size_t operator()(const std::pair<const std::type_info*, const std::type_info*>& k) const {
+      return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+    }
+  };
+  mutable std::unordered_map<std::pair<const std::type_info*, const std::type_info*>, bool,
+                             TypePairHash>
+      isA_;
 };
 
 }  // namespace tz

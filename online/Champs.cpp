@@ -109,12 +109,7 @@ void oPlayChamp::onGlobalRelease() {
   // The deal score is still being counted: a new deal now would mix into it.
   if (auto* d = w.find<oThisDeal>(); d && !d->stored) return;
   if (g.name.empty()) {
-    g.skipName = 0;
-    IniStore& ini = *w.services().ini;
-    ini.open("save.ini");
-    ini.writeReal("Name", "skip", 0);
-    ini.close();
-    w.gotoScreen("rEnterName");
+    ask_for_name(w);
   } else if (g.energy >= g.energyrequired) {
     g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
     g.multiplayer_mod = false;

@@ -36,8 +36,9 @@ void populate_rThisDealScores(World& w) {
   w.create<o_red>(g.xx, H / 2);
   w.create<oBoardScore>(g.xx, H / 2);
   w.create<oEnergyBar>(0, 0);
-  auto* l = w.create<logo>(170, 190);
-  l->xscale = l->yscale = 0.45;
+  // Smaller and further in than on a phone, clear of the board's rim and of the score panel.
+  auto* l = w.create<logo>(185, 190);
+  l->xscale = l->yscale = 0.38;
   w.create<oPlayChamp>(g.xx, g.yy + 236);
   w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
   // An interstitial after every third deal, while the player reads the score.

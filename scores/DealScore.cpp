@@ -27,7 +27,8 @@ void oBoardScore::onEndStep() {
 
 void oThisDeal::onCreate() {
   GameState& g = gs(world());
-  sprite = world().sprites().find("sBack01");
+  // A panel the height of the board's inside: the tall one ran under the banner.
+  sprite = world().sprites().find("sDealPanel");
   depth = 100000;
   energyBonus = 0;
   world().random().reseed();
@@ -117,7 +118,8 @@ void oThisDeal::onDraw(Canvas& c) {
     by = b->y;
   }
   double x = bx, y = by + 40;
-  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, y, 360);
+  // The panel stands on the board's centre, so it ends inside the board with the PLAY panel.
+  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, by, 360);
   DRAW_40(c);
   draw_text_outline(c, x, y - 300, "Your Scores", col::orange, col::black, 1);
 
@@ -133,6 +135,12 @@ void oThisDeal::onDraw(Canvas& c) {
     draw_text_outline(c, x + 200, y - 200, std::round(g.yesterdayScore), col::cyan, col::black, 1);
   draw_text_outline(c, x + 200, y - 160, std::round(drawTodayScore), col::cyan, col::black, 1);
 
+  // This deal's lines stand in a box of their own: its Total Score is the deal's, not the
+  // lifetime one above.
+  c.setColor(col::black);
+  c.setAlpha(0.35);
+  c.fillRoundRect(x - 215, y - 120, x + 215, y + 95, 16);
+  c.setAlpha(1);
   DRAW_22(c);
   c.setFont(fonts::cooper24);
   draw_text_outline(c, x, y - 90, "This Deal Score", Color::hex(0x64FF64), col::black, 1);
@@ -141,16 +149,17 @@ void oThisDeal::onDraw(Canvas& c) {
   c.setFont(fonts::Hack22);
   c.setHAlign(HAlign::Left);
   const Color pale = Color::hex(0xC8FFC8);
-  draw_text_outline(c, x - 170, y - 30,
-                    "   Total Score : " + fmt_number(std::round(drawThisDealScore)), pale,
-                    col::black, 1);
-  draw_text_outline(c, x - 170, y, "Got Away Score : " + fmt_number(g.GotAwayScore), pale,
-                    col::black, 1);
-  draw_text_outline(c, x - 170, y + 30, "   Thola Bonus : " + fmt_number(g.TholaBonus), pale,
-                    col::black, 1);
-  draw_text_outline(c, x - 170, y + 70,
-                    "  Energy Bonus : " + fmt_number(std::round(drawEnergyBonus)), col::green,
-                    col::black, 1);
+  // The leading spaces lined the colons up in a monospaced face; the text face is not, so
+  // each line starts where its colon falls on one column.
+  auto line = [&](double ly, const std::string& label, double value, Color col) {
+    std::string text = label + fmt_number(value);
+    double lead = c.textWidth(label.substr(0, label.find(':')));
+    draw_text_outline(c, x + 40 - lead, ly, text, col, col::black, 1);
+  };
+  line(y - 30, "   Total Score : ", std::round(drawThisDealScore), pale);
+  line(y, "Got Away Score : ", g.GotAwayScore, pale);
+  line(y + 30, "   Thola Bonus : ", g.TholaBonus, pale);
+  line(y + 70, "  Energy Bonus : ", std::round(drawEnergyBonus), col::green);
 }
 
 void oThisDeal::onKeyRelease(int k) {

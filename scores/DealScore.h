@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Entity.h"
+#include "shell/Counters.h"
 
 namespace tz {
 
@@ -14,9 +15,10 @@ class oBoardScore : public Entity {
 
 // The score of the deal just played: computed 5 frames after it is created (step A), awarded
 // and stored 5 frames later (step B), then shown with counters that run up to the values.
-class oThisDeal : public Entity {
+class oThisDeal : public Entity, public DealScoreKeeper {
  public:
   TZ_ENTITY(oThisDeal)
+  void storeAgain() override { setTimer(1, 1); }
   void onCreate() override;
   void onTimer(int n) override;
   void onStep() override;

@@ -3,6 +3,7 @@
 
 #include "engine/Entity.h"
 #include "shell/Button.h"
+#include "shell/Counters.h"
 
 namespace tz {
 
@@ -35,13 +36,17 @@ class oTimeCont : public Entity {
   void copyClock();
 };
 
-class oEnergyBar : public Entity {
+class oEnergyBar : public Entity, public EnergyCounter {
  public:
   TZ_ENTITY(oEnergyBar)
   void onCreate() override;
   void onStep() override;
   void onDraw(Canvas& c) override;
   void onKeyPress(int k) override;
+  bool payForDeal() override { return pay_for_deal(world()); }
+  void showRewardBoard() override { show_reward_board(world()); }
+  void storeSoon() override { store_energy_soon(world()); }
+  void flyIcon() override;
   double energyDraw = 0;
   EntityId plus = 0;
 };

@@ -17,4 +17,9 @@ void populate_RecordRoom(World& w) {
   w.create<oBacktoMenu>(w.screen().width / 2 - 400, 130);
 }
 
+void populate_energy_bar(World& w) {
+  w.create<oEnergyBar>(0, 0);
+  w.create<oLoad_Reward>(0, 0);
+}
+
 }  // namespace tz

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "shell/GameState.h"
 #include "shell/Persist.h"
@@ -72,7 +73,8 @@ void start_game::onTimer(int n) {
       g.hiRoomName = g.hiP1name = g.hiP2name = "";
       g.hiRoomTurn = 1;
       g.lobbySearch = g.hiSearch = "";
-      size_t lim = size_t(g.lim);
+      // A room answer is read for rows 0 to lim.
+      size_t lim = size_t(g.lim) + 1;
       g.hiRoomNames.assign(lim, "");
       g.hiP1Name.assign(lim, "");
       g.hiP2Name.assign(lim, "");
@@ -248,16 +250,25 @@ void Reset_View::onDraw(Canvas&) {
   gs(world()).view_ratio = gs(world()).view_h / world().displayH;
 }
 
+void oFPS::onCreate() {
+  depth = -2000000;
+}
+
 void oFPS::onDraw(Canvas& c) {
+  World& w = world();
+  if (!gs(w).showFps) return;
+  char ms[32];
+  std::snprintf(ms, sizeof ms, "%.1f ms a frame", w.measuredFrameMs);
   c.setFont(fonts::Hack15);
   c.setHAlign(HAlign::Left);
   c.setVAlign(VAlign::Top);
   c.setColor(col::yellow);
-  c.drawText(50, 20, fmt_number(std::round(world().measuredFps)));
+  c.drawText(50, 20, fmt_number(std::round(w.measuredFps)) + " fps");
+  c.drawText(50, 40, ms);
 }
 
 void oFPS::onKeyPress(int k) {
-  if (k == key::F1) visible = !visible;
+  if (k == key::F1) gs(world()).showFps = !gs(world()).showFps;
 }
 
 }  // namespace tz

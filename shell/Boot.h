@@ -22,10 +22,11 @@ class Reset_View : public Entity {
   void onDraw(Canvas&) override;
 };
 
-// Developer overlay: the frame rate; F1 toggles it.
+// Developer overlay on every screen: the frame rate and the frame time; F1 shows and hides it.
 class oFPS : public Entity {
  public:
   TZ_ENTITY(oFPS)
+  void onCreate() override;
   void onDraw(Canvas& c) override;
   void onKeyPress(int k) override;
 };

@@ -2,8 +2,7 @@
 
 #include "engine/Path.h"
 #include "engine/World.h"
-#include "scores/DealScore.h"
-#include "scores/Energy.h"
+#include "shell/Counters.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 
@@ -78,14 +77,10 @@ void oDraw_Back01::onDraw(Canvas& c) {
 
 void oGoldFrame::onCreate() {
   sprite = world().sprites().find("sGoldFrame");
+  // Over the board point, which follows the shared centre.
   GameState& g = gs(world());
-  if (auto* b = world().find<oBoardScore>()) {
-    x = b->x;
-    y = b->y - 200;
-  } else {
-    x = g.xx;
-    y = g.yy - 200;
-  }
+  x = g.xx;
+  y = g.yy - 200;
 }
 
 void oSparklesCont::onCreate() {
@@ -187,7 +182,7 @@ void logo::onGlobalRelease() {
   if (mx < x - 100) {
     if (my < half && g.energy < 100) g.energy += 20;
     if (my > half && g.energy > 0) g.energy -= 20;
-    store_energy_soon(w);
+    if (EnergyCounter* energy = energy_counter(w)) energy->storeSoon();
   } else if (mx > w.screen().width / 2) {
     if (my < half) {
       g.score += 20;
@@ -196,7 +191,7 @@ void logo::onGlobalRelease() {
       if (g.score > 0) g.score -= 20;
       if (g.todayScore > 0) g.todayScore -= 20;
     }
-    if (auto* d = w.find<oThisDeal>()) d->setTimer(1, 1);
+    if (auto* d = w.find<DealScoreKeeper>()) d->storeAgain();
   }
 }
 

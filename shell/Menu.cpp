@@ -1,7 +1,7 @@
 #include "shell/Menu.h"
 
-#include "scores/Energy.h"
 #include "shell/Boot.h"
+#include "shell/Counters.h"
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
@@ -37,21 +37,23 @@ void oButton_play::onRelease() {
   // Spent, or under an open board or the opponents: a release here must not reach the button.
   if (!can_press || g.pause1) return;
   g.your_number = 1;
+  EnergyCounter* energy = energy_counter(world());
+  if (!energy) return;
   if (armed && g.energy >= g.energyrequired) {
     g.multiplayer_mod = false;
     g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
     can_press = false;
-    pay_for_deal(world());
+    energy->payForDeal();
     setTimer(0, 1);
   } else if (g.energy < g.energyrequired) {
-    show_reward_board(world());
+    energy->showRewardBoard();
   }
 }
 
 void oButton_play::onTimer(int n) {
   if (n == 0) {
     if (energyReq > 0) {
-      world().create<oEnergySign>(x, y);
+      if (EnergyCounter* energy = energy_counter(world())) energy->flyIcon();
       --energyReq;
       setTimer(0, 2);
     } else {
@@ -67,10 +69,51 @@ void oButton_play::onTimer(int n) {
 void oButton_play::onDraw(Canvas& c) {
   Button::onDraw(c);
   if (txt != "Play") return;
+  // The cost sits on a badge of its own: bare, it straddled the button's rim.
+  c.setColor(Color::hex(0x140E36));
+  c.fillRoundRect(x - 212, y - 24, x - 122, y + 24, 22);
   c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x - 150, y);
   DRAW_26(c);
   c.setFont(fonts::Arial26);
   draw_text_outline(c, x - 180, y, gs(world()).energyrequired, col::white, col::black, 1);
+}
+
+void ask_for_name(World& w) {
+  gs(w).skipName = 0;
+  IniStore& ini = *w.services().ini;
+  ini.open("save.ini");
+  ini.writeReal("Name", "skip", 0);
+  ini.close();
+  w.gotoScreen("rEnterName");
+}
+
+void oButton_Friends::onClick() {
+  World& w = world();
+  GameState& g = gs(w);
+  g.multiplayer_mod = true;
+  if (g.name.empty()) {
+    ask_for_name(w);
+  } else {
+    // Invite or join first: the shared table is reached only with a room.
+    w.gotoScreen("rMenu_multi");
+  }
+}
+
+void oButton_Friends::onDraw(Canvas& c) {
+  Button::onDraw(c);
+  const double dy = press ? 2 : 0;
+  if (gs(world()).name.empty()) {
+    DRAW_26(c);
+    draw_text_outline(c, x, y + 2 + dy, "To Play with Friends", col::white, col::black, 1);
+    DRAW_18(c);
+    draw_text_outline(c, x, y + 28 + dy, "Please Enter Your Name", col::yellow, col::black, 1);
+    return;
+  }
+  DRAW_18(c);
+  draw_text_outline(c, x - 120, y - 12 + dy, "Play", col::white, col::black, 1);
+  draw_text_outline(c, x - 120, y + 12 + dy, "With", col::white, col::black, 1);
+  DRAW_40(c);
+  draw_text_outline(c, x + 20, y + dy, "Friends", col::white, col::black, 1);
 }
 
 void oLetsPlay::onCreate() {

@@ -50,6 +50,18 @@ class oButton_Online : public MenuButton {
   oButton_Online() : MenuButton("1 Player", "menu") {}
 };
 
+// Opens the name screen for a player without a name, with skip stored false so it asks.
+void ask_for_name(World& w);
+
+// "Play With Friends": the way to the invitation screen (or first to the name screen).
+class oButton_Friends : public MenuButton {
+ public:
+  TZ_ENTITY(oButton_Friends)
+  oButton_Friends() : MenuButton("", "") {}
+  void onClick() override;
+  void onDraw(Canvas& c) override;
+};
+
 // "Other Players": the three coming opponents; a tap opens the table.
 class oLetsPlay : public Entity {
  public:

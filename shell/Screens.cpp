@@ -38,6 +38,7 @@ void install_screens(World& w) {
     auto fill = d.populate;
     w.addScreen({d.name, d.width, 832, [fill](World& world) {
                    world.create<Reset_View>(0, 0);
+                   world.create<oFPS>(0, 0);
                    fill(world);
                  }});
   }

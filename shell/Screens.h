@@ -23,6 +23,8 @@ void populate_rChampsRoom(World& w);
 void populate_rTodayRoom(World& w);
 // scores/
 void populate_RecordRoom(World& w);
+// The energy bar with its refill and the reward preloader, on a screen of another folder.
+void populate_energy_bar(World& w);
 // table/
 void populate_room0(World& w);
 void populate_rResult(World& w);

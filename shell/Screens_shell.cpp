@@ -1,4 +1,3 @@
-#include "scores/Energy.h"
 #include "shell/AdsLayer.h"
 #include "shell/Boot.h"
 #include "shell/Decor.h"
@@ -20,13 +19,13 @@ void populate_menu(World& w) {
   w.create<oBackground>(0, 0);
   w.create<backicon>(0, 0);
   w.create<logo>(cx, 200);
-  w.create<oEnergyBar>(0, 0);
-  w.create<oLoad_Reward>(0, 0);
+  populate_energy_bar(w);
   w.create<ads_int_load>(0, 0);
   w.create<oButton_play>(cx, 360);
   w.create<oButton_help>(cx, 465);
   w.create<oButton_Records>(cx, 570);
   w.create<oButton_Champ>(cx, 675);
+  w.create<oButton_Friends>(cx, 780);
   w.create<oExit>(cx, 0);
   w.create<oSpeaker>(cx + 448, 150);
 }

@@ -10,6 +10,7 @@ struct Settings {
   std::string salt = "k7q2m9x4tz1p";
   std::string appVersion = "3051a";
   int logoTaps = 7;  // taps on the logo that arm the developer mode
+  bool debugOverlay = false;  // the lobby's diagnostic lines and the shared table's seat keys
   std::string storeUrlAndroid = "https://play.google.com/store/apps/details?id=com.tamzel.game";
   std::string storeUrlIos = "https://apps.apple.com/app/tamzel/id0000000000";
   std::string storeUrlOther = "";  // this desktop's, from --store-url; none without it

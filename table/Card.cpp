@@ -216,6 +216,7 @@ void Card::onStep() {
     y = yy - (g.radL + 20) * fanSin_;
   }
 
+  if (p != current_p && owner_->placeChanged) owner_->placeChanged();
   prev_p = current_p;
   current_p = p;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/World.h"
+#include "shell/Decor.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
@@ -175,17 +176,42 @@ void oTamzelResult::onCreate() {
   write_play_records(ini, g);
   ini.close();
   setTimer(0, 45);
+  // Getting away is worth a shower of sparks.
+  if (std::find(g.awayOrder.begin(), g.awayOrder.end(), "YOU") != g.awayOrder.end())
+    world().create<oSparklesCont>(0, 0);
 }
 
 void oTamzelResult::onTimer(int n) {
   if (n == 0) world().create<oContinue>(world().screen().width / 2, 576);
 }
 
+std::vector<std::string> result_summary(const GameState& g) {
+  std::vector<std::string> out;
+  std::string order;
+  for (size_t i = 0; i < g.awayOrder.size(); ++i)
+    order += (i ? "   " : "") + std::to_string(i + 1) + ". " + g.awayOrder[i];
+  out.push_back(order.empty() ? "Nobody got away" : "Got away:  " + order);
+  out.push_back("Tholas given: " + fmt_number(g.thisDealTholaGiven) +
+                "    Tholas taken: " + fmt_number(g.thisDealTholaTaken));
+  return out;
+}
+
 void oTamzelResult::onDraw(Canvas& c) {
-  const ScreenDef& s = world().screen();
+  World& w = world();
+  const ScreenDef& s = w.screen();
+  const GameState& g = gs(w);
+  const double cx = s.width / 2, cy = s.height / 2;
+  // A board holds the result and a short account of the deal, Continue at its foot.
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, cx - 330, cy - 280, 660,
+                        530);
   DRAW_40(c);
-  draw_text_outline(c, s.width / 2, s.height / 2 - 70, gs(world()).tamzel, col::yellow, col::black,
-                    1);
+  draw_text_outline(c, cx, cy - 70, g.tamzel, col::yellow, col::black, 1);
+  DRAW_20(c);
+  double ly = cy + 40;
+  for (const std::string& line : result_summary(g)) {
+    draw_text_outline(c, cx, ly, line, col::white, col::black, 1);
+    ly += 36;
+  }
 }
 
 }  // namespace tz

@@ -1,9 +1,12 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "shell/Button.h"
 
 namespace tz {
+
+struct GameState;
 
 // Opens the quit question at the middle of the table, unless one is open already.
 void open_quit_question(World& w, const std::string& text);
@@ -51,6 +54,10 @@ class oQuitClose : public Button {
   void onCreate() override;
   void onClick() override;
 };
+
+// The deal in two lines for the result board: who got away in which order, tholas given and
+// taken.
+std::vector<std::string> result_summary(const GameState& g);
 
 // The result banner of rResult: stores the records, offers Continue after 45 frames.
 class oTamzelResult : public Entity {

@@ -106,8 +106,9 @@ void oDrawPlayers::onStep() {
   if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
   follow();
   // A seat that got away fades, face and all.
+  const SeatsInPlay in(world());
   for (int s = 1; s <= 4; ++s)
-    if (Entity* f = world().byId(face[s])) f->alpha = seat_in_play(world(), s) ? 1 : kOutAlpha;
+    if (Entity* f = world().byId(face[s])) f->alpha = in(s) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {
@@ -115,11 +116,10 @@ void oDrawPlayers::onDraw(Canvas& c) {
   const std::string me = seat1_label(g);
   const std::string* names[5] = {nullptr, &me, &g.n2, &g.n3, &g.n4};
   World& w = world();
-  for (int s = 1; s <= 4; ++s) {
-    bool in = seat_in_play(w, s);
+  const SeatsInPlay in(w);
+  for (int s = 1; s <= 4; ++s)
     c.drawSprite(sprite, g.turnPlayer == s ? 1 : 0, sx[s], sy[s], xscale, yscale, 0, col::white,
-                 in ? 0.9 : kOutAlpha);
-  }
+                 in(s) ? 0.9 : kOutAlpha);
   // The names sit on dark plates, in front of the turn rings that circle the seats.
   SpriteId plate = w.sprites().find("spName");
   DRAW_18(c);
@@ -131,7 +131,7 @@ void oDrawPlayers::onDraw(Canvas& c) {
   // A seat that got away says so across its plate.
   DRAW_20(c);
   for (int s = 1; s <= 4; ++s)
-    if (!seat_in_play(w, s)) draw_text_outline(c, sx[s], sy[s], "OUT", col::white, col::black, 2);
+    if (!in(s)) draw_text_outline(c, sx[s], sy[s], "OUT", col::white, col::black, 2);
 }
 
 void oTurnRing::onCreate() {

@@ -26,9 +26,17 @@ void SeatMarker::onRemove() {
 }
 
 bool seat_in_play(World& w, int n) {
+  // The table keeps its seats' markers: the faces and plates ask every frame.
+  if (controller* table = w.find<controller>()) return table->inPlay(n);
   for (SeatMarker* m : w.all<SeatMarker>())
     if (m->seat == n) return true;
   return false;
+}
+
+SeatsInPlay::SeatsInPlay(World& w) : w_(w), table_(w.find<controller>()) {}
+
+bool SeatsInPlay::operator()(int n) const {
+  return table_ ? table_->inPlay(n) : seat_in_play(w_, n);
 }
 
 void remove_marker(World& w, int n) {

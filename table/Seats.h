@@ -28,6 +28,16 @@ inline constexpr int kWaste = 5;
 
 // Whether seat n (1..4) is in play, or for n = 5 whether the waste marker exists.
 bool seat_in_play(World& w, int n);
+// The same for several seats in one frame, looking the table up once.
+class SeatsInPlay {
+ public:
+  explicit SeatsInPlay(World& w);
+  bool operator()(int n) const;
+
+ private:
+  World& w_;
+  const controller* table_;
+};
 // The Take and Skip strips' place: under the right seat's name, inside the view however narrow.
 void place_under_right_seat(Entity& e);
 void remove_marker(World& w, int n);

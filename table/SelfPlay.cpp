@@ -70,6 +70,10 @@ SelfPlay::SelfPlay(std::optional<uint64_t> seed, IniStore* ini)
   world_ = std::make_unique<World>(sprites_, s);
   world_->setStateFactory([] { return std::make_unique<GameState>(); });
   install_screens(*world_);
+  if (ini) {
+    world_->enterScreenNow("boot");
+    for (int f = 0; f < 600 && world_->screenName() == "boot"; ++f) world_->frame(nullptr);
+  }
   lend_recorder(*world_, &recorder_);
   recorder_.listener = [this](const DealEvent& e) {
     switch (e.kind) {
@@ -235,8 +239,8 @@ bool SelfPlay::playDeal(std::string& err) {
 }
 
 int run_selfplay(int deals, std::optional<uint64_t> seed, const std::string& recordFile,
-                 std::ostream& out, std::ostream& err) {
-  SelfPlay sp(seed);
+                 std::ostream& out, std::ostream& err, IniStore* ini) {
+  SelfPlay sp(seed, ini);
   std::string why;
   if (!recordFile.empty() && !sp.recorder().openFile(recordFile, why)) {
     err << "tamzel: " << why << "\n";

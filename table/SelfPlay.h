@@ -32,7 +32,8 @@ struct SelfPlayStats {
 class SelfPlay {
  public:
   // With a seed every reseed of the game's random source follows a sequence fixed by it.
-  // Without an IniStore the records go to memory.
+  // Without an IniStore the records go to memory; with one, the boot reads it first, as a
+  // start of the game does, so the deals add to what it holds.
   explicit SelfPlay(std::optional<uint64_t> seed, IniStore* ini = nullptr);
   ~SelfPlay();
 
@@ -76,9 +77,10 @@ class SelfPlay {
   double pressX_ = 0, pressY_ = 0;
 };
 
-// --headless --selfplay N [--seed S] [--record FILE]: plays N deals, prints one summary line to
-// out and returns 0; a deal that breaks returns 1 with the reason on err.
+// --headless --selfplay N [--seed S] [--record FILE] [--data-dir DIR]: plays N deals, prints one
+// summary line to out and returns 0; a deal that breaks returns 1 with the reason on err. With
+// `ini` the records are read from it and written to it as the game does; without, to memory.
 int run_selfplay(int deals, std::optional<uint64_t> seed, const std::string& recordFile,
-                 std::ostream& out, std::ostream& err);
+                 std::ostream& out, std::ostream& err, IniStore* ini = nullptr);
 
 }  // namespace tz

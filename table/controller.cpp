@@ -8,6 +8,7 @@
 #include "table/EndOfDeal.h"
 #include "table/Marks.h"
 #include "table/Players.h"
+#include "table/SeatMap.h"
 #include "table/Seats.h"
 #include "table/Take.h"
 
@@ -42,6 +43,7 @@ void controller::onCreate() {
   g.pile3.clear();
   g.pile4.clear();
   g.pile_f.clear();
+  g.awayOrder.clear();
 
   // Counted as played and lost from the first frame; getting away takes the loss back.
   g.gamesplayed += 1;
@@ -94,19 +96,24 @@ void controller::onCreate() {
   g.obj_h = 14;
   recordDeal("shuffle");
 
-  if (!g.multiplayer_mod) {
-    // The ace of spades opens the deal for whoever holds it.
-    int q = card(card_01d)->pos;
-    int s = q / 13 + 1;
-    auto& hand = hand_of(g, s);
-    hand.erase(hand.begin() + (q - 13 * (s - 1)));
-    value_field(g, s) = 14;
-    g.pcard = q;
-    recordPlay(s, card_01d, 1, "lead");
-    startTurn(s % 4 + 1, 50);
-    for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
-    requestLayout();
-  }
+  // A shared deal waits for the host's Start.
+  if (!g.multiplayer_mod) firstLead();
+}
+
+void controller::firstLead() {
+  GameState& g = gs(world());
+  if (led_ || g.your_number != 1 || !card(card_01d)) return;
+  led_ = true;
+  int q = card(card_01d)->pos;
+  int s = q / 13 + 1;
+  auto& hand = hand_of(g, s);
+  hand.erase(hand.begin() + (q - 13 * (s - 1)));
+  value_field(g, s) = 14;
+  g.pcard = q;
+  recordPlay(s, card_01d, 1, "lead");
+  startTurn(s % 4 + 1, 50);
+  for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
+  requestLayout();
 }
 
 Card* controller::makeCard(CardId c, int pos, int seat, int i, int n) {
@@ -139,15 +146,13 @@ Card* controller::makeCard(CardId c, int pos, int seat, int i, int n) {
 
 void controller::dealFromMap() {
   GameState& g = gs(world());
-  if (g.MyMap.empty()) {
+  // The host's boot map (all "0") deals nothing: wait for the map of a dealt deck.
+  if (!is_dealt_map(g.MyMap)) {
     setTimer(0, 30);
     return;
   }
-  std::vector<CardId> hands[5];
-  for (int i = 0; i < kCards && i < int(g.MyMap.size()); ++i) {
-    int s = g.MyMap[size_t(i)] - '0';
-    if (s >= 1 && s <= 4) hands[s].push_back(CardId(i));
-  }
+  std::vector<CardId> hands[6];
+  for (int i = 0; i < kCards; ++i) hands[g.MyMap[size_t(i)] - '0'].push_back(CardId(i));
   g.pcard = -1;
   g.deck.clear();
   for (int s = 1; s <= 4; ++s) {
@@ -156,6 +161,21 @@ void controller::dealFromMap() {
       Card* c = makeCard(hands[s][size_t(i)], int(hands[s][size_t(i)]), s, i, n);
       hand_of(g, s).push_back(c->id());
     }
+  }
+  // A table opened after the first lead still holds all 52: the cards already down lie in
+  // the middle or on the waste pile.
+  const ScreenDef& scr = world().screen();
+  for (CardId id : hands[0]) {
+    Card* c = makeCard(id, int(id), 1, 0, 1);
+    c->x = c->drawX = scr.width / 2, c->y = c->drawY = scr.height / 2;
+    c->p = 0;
+  }
+  for (CardId id : hands[kWaste]) {
+    Card* c = makeCard(id, int(id), 1, 0, 1);
+    c->x = c->drawX = 760, c->y = c->drawY = 150;
+    c->p = kWaste;
+    c->dead = 3;
+    g.pile_f.push_back(c->id());
   }
   for (Card* c : cards_) g.deck.push_back(c->id());
   recordDeal("map");
@@ -567,12 +587,14 @@ void controller::openRound() {
     g.gotaway += 1;
     writeRecords(true);
     away(1);
+    g.awayOrder.push_back("YOU");
     world().create<oSkip>(0, 0);
   }
   for (int s = 2; s <= 4; ++s) {
     if (!inPlay(s) || !hand_of(g, s).empty()) continue;
     markers_[size_t(s)]->remove();
     away(s);
+    g.awayOrder.push_back(player_name(g, s));
     if (inPlay(1)) drop_one(g.otherPlaying, player_name(g, s));
   }
   if (inPlay(kWaste) && g.pile_f.empty()) markers_[kWaste]->remove();

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine/World.h"
@@ -35,6 +36,13 @@ class controller : public Entity {
   bool inPlay(int seat) const { return markers_[size_t(seat)] != nullptr; }
   // Every card lays its hand out on the next frame.
   void requestLayout();
+
+  // The ace of spades opens the deal for whoever holds it; a deal leads once, so a second call
+  // does nothing.
+  void firstLead();
+  bool led() const { return led_; }
+  // Called by a card whose place changed since the last frame (the shared table listens).
+  std::function<void()> placeChanged;
 
   // --- playing a card (seat s plays c at place `turn`) ---
   void playLead(int s, Card* c);
@@ -89,6 +97,7 @@ class controller : public Entity {
   std::array<SeatMarker*, 6> markers_{};
   DealRecorder* recorder_ = nullptr;
   uint64_t startFrame_ = 0;
+  bool led_ = false;
 };
 
 // Names of seat N's player (n1 .. n4).

@@ -12,6 +12,7 @@
 
 #include "art/Art.h"
 #include "art/PaintKit.h"
+#include "engine/FrameMeter.h"
 #include "platform/sdl/Events.h"
 #include "platform/sdl/SdlCanvas.h"
 
@@ -30,6 +31,17 @@ struct SdlApp::Impl {
   SDL_Texture* screen = nullptr;
   int screenW = 0, screenH = 0;
   PointerState pointer;
+  // The frame rate and frame time as shown in the window: a frame's work runs from the pump to
+  // the present, which then waits for the display.
+  FrameMeter meter;
+  const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point workStart = epoch;
+
+  static double msSince(std::chrono::steady_clock::time_point from,
+                        std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  }
+
   std::string windowFile;
   SDL_Rect windowed{};  // the window's place and size out of full screen
   SDL_Cursor* hand = nullptr;
@@ -140,12 +152,27 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // Queue draw commands and send them in bulk (the default only while no driver is forced).
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  // The software renderer draws into the window's own pixels; without this SDL shows them
+  // through a GL texture and loads the whole GL driver for it.
+  if (o.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() +
             "); run with --headless to play without a window";
     return false;
   }
   m.videoUp = true;
+  // Without X11 or Wayland SDL falls back to a driver that shows nothing; the game would then
+  // play unseen. Only a driver the user named is taken as it is.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver &&
+      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0)) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || !SDL_strcasestr(asked, driver)) {
+      error = std::string("no display to open a window on (only SDL's ") + driver +
+              " driver); run with --headless to play without a window";
+      return false;
+    }
+  }
   if (TTF_Init() != 0) {
     error = std::string("cannot start the font renderer: ") + TTF_GetError();
     return false;
@@ -230,6 +257,9 @@ Canvas& SdlApp::canvas() {
 
 bool SdlApp::pump(World& w) {
   Impl& m = *impl_;
+  m.workStart = std::chrono::steady_clock::now();
+  w.measuredFps = m.meter.fps();
+  w.measuredFrameMs = m.meter.frameMs();
   int ww = 1, wh = 1;
   SDL_GetWindowSize(m.win, &ww, &wh);
   ViewMap points = ViewMap::fit(w.view, std::max(ww, 1), std::max(wh, 1));
@@ -314,7 +344,12 @@ void SdlApp::endFrame() {
     SDL_SetRenderTarget(m.ren, nullptr);
     SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
   }
+  // The renderer queues commands; the work is done once they are sent.
+  SDL_RenderFlush(m.ren);
+  auto done = std::chrono::steady_clock::now();
   SDL_RenderPresent(m.ren);
+  auto shown = std::chrono::steady_clock::now();
+  m.meter.shown(Impl::msSince(m.epoch, shown), Impl::msSince(m.workStart, done));
   m.canvas->endOfFrame();
 }
 
@@ -406,7 +441,8 @@ void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
 }
 
 bool SdlApp::minimised() const {
-  return impl_->win && (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  return impl_->win &&
+         (SDL_GetWindowFlags(impl_->win) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
 }  // namespace tz

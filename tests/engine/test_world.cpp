@@ -331,3 +331,42 @@ TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
 }
 
 }  // namespace
+
+namespace {
+struct Speaker {
+  virtual ~Speaker() = default;
+  virtual std::string say() const = 0;
+};
+struct Animal : Entity {
+  TZ_ENTITY(Animal)
+};
+struct Dog : Animal, Speaker {
+  TZ_ENTITY(Dog)
+  std::string say() const override { return "woof"; }
+};
+struct Stone : Entity {
+  TZ_ENTITY(Stone)
+};
+}  // namespace
+
+// Lookups by type see through base classes and side interfaces, whichever type was asked
+// before, and never see a removed entity.
+TEST_F(WorldTest, LookupsByTypeFollowTheClassTree) {
+  Animal* cat = w->create<Animal>(0, 0);
+  Dog* dog = w->create<Dog>(0, 0);
+  Stone* stone = w->create<Stone>(0, 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(w->all<Animal>(), (std::vector<Animal*>{cat, dog}));
+    EXPECT_EQ(w->find<Dog>(), dog);
+    EXPECT_EQ(w->count<Stone>(), 1);
+    EXPECT_EQ(w->count<Entity>(), 3);
+    ASSERT_EQ(w->all<Speaker>().size(), 1u);
+    EXPECT_EQ(w->all<Speaker>()[0]->say(), "woof");
+    EXPECT_EQ(w->find<Stone>(), stone);
+    EXPECT_EQ(w->count<Dog>(), 1);
+  }
+  dog->remove();
+  EXPECT_EQ(w->all<Animal>(), (std::vector<Animal*>{cat}));
+  EXPECT_EQ(w->find<Speaker>(), nullptr);
+  EXPECT_EQ(w->count<Dog>(), 0);
+}

@@ -31,6 +31,21 @@ int red_pixels(const std::vector<uint32_t>& px) {
   return n;
 }
 
+// A world with the services a window's frame needs and no game.
+struct BareWorld {
+  explicit BareWorld(const Sprites& sprites) : world(sprites, services()) {}
+  Services services() {
+    Services sv;
+    sv.clock = &clock;
+    sv.random = &random;
+    sv.cosmetic = &cosmetic;
+    return sv;
+  }
+  FakeClock clock;
+  Random random{true, 1}, cosmetic{true, 2};
+  World world;
+};
+
 }  // namespace
 
 // One painted app for the whole suite: painting is the expensive part.
@@ -245,14 +260,25 @@ TEST(SdlAppLazy, FramesArePaintedWhenFirstDrawn) {
   EXPECT_GT(white, 100 * 140 / 2);
 }
 
+// The window measures what it really shows; the world carries it to the F1 overlay.
+TEST_F(SdlAppTest, PresentedFramesGiveTheWorldItsFrameRateAndFrameTime) {
+  BareWorld bare(*sprites);
+  World& world = bare.world;
+  EXPECT_EQ(world.measuredFps, 0) << "nothing measured yet";
+  for (int f = 0; f < 5; ++f) {
+    ASSERT_TRUE(app->pump(world));
+    app->beginFrame(world);
+    app->canvas().drawSprite(sprites->find("sFelt"), 0, 0, 0);
+    app->endFrame();
+  }
+  ASSERT_TRUE(app->pump(world));
+  EXPECT_GT(world.measuredFps, 0);
+  EXPECT_GT(world.measuredFrameMs, 0);
+}
+
 TEST_F(SdlAppTest, ScreenshotOfADrawnFrameIsNotFlat) {
-  FakeClock clock;
-  Random random(true, 1), cosmetic(true, 2);
-  Services sv;
-  sv.clock = &clock;
-  sv.random = &random;
-  sv.cosmetic = &cosmetic;
-  World world(*sprites, sv);
+  BareWorld bare(*sprites);
+  World& world = bare.world;
   world.view = {0, 0, kTableW, kTableH};
   ASSERT_TRUE(app->pump(world));
   app->beginFrame(world);
@@ -294,32 +320,40 @@ TEST_F(SdlAppTest, ArtSheetIsWritten) {
   if (!keep) std::filesystem::remove(path);
 }
 
+// With DISPLAY and WAYLAND_DISPLAY unset: the X11 driver asked for, or no driver asked for (SDL
+// then falls back to one that shows nothing); either way the window does not open.
 TEST(SdlAppNoDisplay, OpenFailsNamingHeadless) {
-  // In a child, so the display of the other tests is untouched.
-  int fd[2];
-  ASSERT_EQ(pipe(fd), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
+  for (const char* driver : {"x11", ""}) {
+    SCOPED_TRACE(*driver ? driver : "no driver asked for");
+    // In a child, so the display of the other tests is untouched.
+    int fd[2];
+    ASSERT_EQ(pipe(fd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fd[0]);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      if (*driver)
+        setenv("SDL_VIDEODRIVER", driver, 1);
+      else
+        unsetenv("SDL_VIDEODRIVER");
+      SdlApp app;
+      std::string err;
+      bool ok = app.open(SdlOptions{}, err);
+      (void)!write(fd[1], err.data(), err.size());
+      _exit(ok ? 1 : 0);
+    }
+    close(fd[1]);
+    std::string msg;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof buf)) > 0) msg.append(buf, size_t(n));
     close(fd[0]);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    SdlApp app;
-    std::string err;
-    bool ok = app.open(SdlOptions{}, err);
-    (void)!write(fd[1], err.data(), err.size());
-    _exit(ok ? 1 : 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << msg;
+    EXPECT_NE(msg.find("--headless"), std::string::npos) << msg;
   }
-  close(fd[1]);
-  std::string msg;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) msg.append(buf, size_t(n));
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << msg;
-  EXPECT_NE(msg.find("--headless"), std::string::npos) << msg;
 }
 
 // The window keeps its place between runs in a file of the data folder; a file that makes no

@@ -240,7 +240,7 @@ public:
     explicit LocalServer(Backend backend = Backend::Sqlite, std::int64_t start = kNoon)
         : LocalServer(std::make_shared<TestDatabase>(backend), start) {}
     explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon)
-        : db(std::move(database)), clock(start), owned_(open_storage(db->url(), clock)), storage(*owned_),
+        : db(std::move(database)), clock(start), owned_(open_storage(db->url())), storage(*owned_),
           service(storage, clock, Settings{}), http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384}) {
         http.start();
     }

@@ -116,6 +116,31 @@ TEST(ViewFitting, AnOpenBoardDoesNotFreezeTheNextScreen) {
   EXPECT_FALSE(s.g().pause);
 }
 
+// F1 shows what the window measured on whichever screen is open, and hides it again.
+TEST(FrameRateOverlay, F1ShowsTheRateAndTheFrameTimeOnEveryScreen) {
+  Scenario s;
+  s.w().measuredFps = 59.6;
+  s.w().measuredFrameMs = 3.24;
+  s.enter("menu");
+  EXPECT_FALSE(s.drawn().hasText("60 fps")) << "hidden until asked for";
+  s.key(key::F1);
+  for (const char* screen : {"menu", "room0", "rPhotoMenu", "rThisDealScores"}) {
+    SCOPED_TRACE(screen);
+    s.enter(screen);
+    ASSERT_EQ(s.count<oFPS>(), 1);
+    RecordingCanvas& seen = s.drawn();
+    const auto* rate = seen.findText("60 fps");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->x, 50);
+    EXPECT_EQ(rate->y, 20);
+    EXPECT_TRUE(seen.hasText("3.2 ms a frame"));
+  }
+  s.w().measuredFps = 30;
+  EXPECT_TRUE(s.drawn().hasText("30 fps")) << "the figures follow the measurement";
+  s.key(key::F1);
+  EXPECT_FALSE(s.drawn().hasText("30 fps"));
+}
+
 // A hand-edited value that is not a number reads as its key's default; energy stays between 0
 // and its maximum; counts that are not finite read as their defaults.
 TEST(Boot, HandEditedNumbersReadAsTheirDefaultsAndEnergyStaysInRange) {

@@ -75,12 +75,17 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
       {"--headless --data-dir /proc/tamzel-nowhere", "", "/proc/tamzel-nowhere"},
       {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11",
        "--headless"},
+      {"--frames 5 --offline", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "--headless"},
       {"--frames lots", "", "whole number"},
       {"--screenshot nonsense", "", "FRAME:FILE.png"},
       {"--service ftp://example", "", "http"},
       {"--store-url ftp://store", "", "--store-url needs an http"},
       {"--bogus", "", "unknown flag"},
       {"--paced --frames 5 --offline", "", "--headless"},
+      {"--headless --selfplay 1 --frames 5", "", "--frames does nothing with --selfplay"},
+      {"--headless --selfplay 1 --offline", "", "--offline does nothing with --selfplay"},
+      {"--headless --frames 5 --screenshot 3:x.png", "", "--screenshot needs the window"},
       {"--headless --input /nonexistent/script.txt", "", "cannot read the input script"},
   };
   fs::path d = tempDir();
@@ -255,5 +260,25 @@ TEST(Binary, EveryEndOfTheProgramStampsTheClock) {
     std::string save((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(save.find("MyEnergy=50"), std::string::npos) << save;
   }
+  fs::remove_all(d);
+}
+
+// Self-play keeps its records where --data-dir says, adding to what is there as the game does;
+// without it nothing is written to the player's own folder.
+TEST(Binary, SelfPlayWritesItsRecordsToTheDataFolderOnlyWhenGivenOne) {
+  fs::path d = tempDir();
+  fs::path data = d / "data", home = d / "home";
+  fs::create_directories(data);
+  writeFile(data / "records.ini", "[Records]\ngplayed=5\n");
+  Outcome r = run("XDG_DATA_HOME=" + home.string() + " " + bin +
+                  " --headless --selfplay 2 --seed 7 --data-dir " + data.string());
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::ifstream in(data / "records.ini");
+  std::string records((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(records.find("gplayed=7"), std::string::npos) << records;
+
+  r = run("XDG_DATA_HOME=" + home.string() + " " + bin + " --headless --selfplay 2 --seed 7");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::exists(home / "tamzel" / "records.ini")) << r.out;
   fs::remove_all(d);
 }

@@ -8,6 +8,7 @@
 #include "online/Version.h"
 #include "profile/EnterName.h"
 #include "scores/Energy.h"
+#include "shell/Decor.h"
 #include "shell/Rating.h"
 #include "table/EndOfDeal.h"
 #include "table/Take.h"
@@ -43,10 +44,23 @@ inline std::vector<WalkState> walk_states(World& w) {
                  }});
   out.push_back({"rPhotoMenu-update", "rPhotoMenu", 60, [](Scenario& s) {
                    World& w = s.w();
+                   for (auto* b : w.all<oButton_Continue>()) b->remove();
+                   w.create<oUpdateBoard>(0, 0);
                    w.create<oButton_Update>(board_x(w) + 200, board_y(w) + 160);
                    w.create<oButton_UpdateLater>(board_x(w) - 200, board_y(w) + 160);
                  }});
-  out.push_back({"menu-energy", "menu", 60, [](Scenario& s) { show_reward_board(s.w()); }});
+  out.push_back({"rResult-away", "rResult", 120, [](Scenario& s) {
+                   s.g().tamzel = "BABBU#is#TAMZEL";
+                   s.g().awayOrder = {"POPY", "YOU", "BALLU"};
+                   s.g().thisDealTholaGiven = 3;
+                   s.g().thisDealTholaTaken = 1;
+                   s.w().create<oSparklesCont>(0, 0);
+                 }});
+  out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
+                   s.g().energy = 50;
+                   s.step(10);  // the Watch button parks the board once, 5 frames after it came
+                   if (auto* plus = s.find<oEnergyPlus>()) plus->onClick();
+                 }});
   return out;
 }
 
@@ -54,8 +68,8 @@ inline std::vector<WalkState> walk_states(World& w) {
 inline void reach(Scenario& s, const WalkState& st, double w, double h) {
   s.w().displayW = w;
   s.w().displayH = h;
-  s.g().tamzel = "You are#TAMZEL";
   s.boot();
+  s.g().tamzel = "YOU#are#TAMZEL";
   s.enter(st.screen);
   s.step(2);
   if (st.then) st.then(s);

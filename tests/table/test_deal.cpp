@@ -82,18 +82,29 @@ TEST(Deal, FromASeatMapDealsTheDigitsAndPlaysNothing) {
   for (int i = 0; i < 52; ++i) map[size_t(i)] = char('1' + i % 4);
   map[0] = '5';   // in the waste pile
   map[5] = '0';   // on the table
-  map[51] = 'x';  // nothing
+  map[51] = 'x';  // a stray byte: no seat map, so nothing is dealt
   sc.g().MyMap = map;
   sc.step(40);
-  EXPECT_EQ(t->cards().size(), 49u);
+  EXPECT_TRUE(t->cards().empty());
+  map[51] = '4';
+  sc.g().MyMap = map;
+  sc.step(40);
+  EXPECT_EQ(t->cards().size(), 52u) << "the cards down are there too";
   EXPECT_EQ(sc.g().pile1.size(), 12u);
   EXPECT_EQ(sc.g().pile2.size(), 12u);
-  EXPECT_EQ(sc.g().pile4.size(), 12u);
+  EXPECT_EQ(sc.g().pile4.size(), 13u);
+  EXPECT_EQ(sc.g().pile_f.size(), 1u);
   EXPECT_EQ(t->handCards(3).front(), card_03a);
   EXPECT_EQ(sc.count<SeatMarker>(), 5);
   EXPECT_EQ(sc.g().pcard, -1);
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(t->timerLeft(n), -1);
-  for (Card* c : t->cards()) EXPECT_EQ(c->dead, 0) << card_name(c->card);
+  for (Card* c : t->cards()) {
+    if (c->p >= 1 && c->p <= 4) {
+      EXPECT_EQ(c->dead, 0) << card_name(c->card);
+    }
+  }
+  EXPECT_EQ(t->card(card_06a)->p, 0);
+  EXPECT_EQ(t->card(card_01a)->p, kWaste);
 }
 
 TEST(Deal, EnterPausesAndSpaceRestarts) {

@@ -1,6 +1,7 @@
 // The end of a deal: the last seat holding cards, Skip, the quit question, the result screen.
 #include <set>
 
+#include "shell/Decor.h"
 #include "shell/Menu.h"
 #include "tests/table/TableFixture.h"
 
@@ -184,6 +185,34 @@ TEST(EndOfDeal, TheResultBannerStoresTheRecordsAndOffersContinueAfter45Frames) {
   s.tapOn<oContinue>();
   s.step();
   EXPECT_EQ(s.w().screenName(), "rThisDealScores");
+}
+
+// The result board tells the deal: who got away in which order and the tholas; the player's
+// own getaway is celebrated, a loss is not.
+TEST(EndOfDeal, TheResultBoardTellsWhoGotAwayInOrderAndCelebratesYourGetaway) {
+  {
+    Table tb;
+    get_away(tb);  // seat 1 and seat 4 empty in the same round
+    tb.g().thisDealTholaGiven = 2;
+    tb.g().thisDealTholaTaken = 1;
+    tb.tap(tb.find<oSkip>()->x, tb.find<oSkip>()->y);
+    tap_yes(tb);
+    tb.step();
+    ASSERT_EQ(tb.w().screenName(), "rResult");
+    EXPECT_EQ(tb.g().awayOrder, (std::vector<std::string>{"YOU", "BALLU"}));
+    auto& seen = tb.drawn();
+    EXPECT_TRUE(seen.hasText("Got away:  1. YOU   2. BALLU"));
+    EXPECT_TRUE(seen.hasText("Tholas given: 2    Tholas taken: 1"));
+    EXPECT_EQ(tb.count<oSparklesCont>(), 1);
+  }
+  {
+    Table tb;
+    tb.lay({{{card_07b, card_02c}, {}, {}, {}}});
+    tb.leadBy(1);
+    ASSERT_TRUE(tb.until([&] { return tb.w().screenName() == "rResult"; }, 100));
+    EXPECT_TRUE(tb.drawn().hasText("Nobody got away"));
+    EXPECT_EQ(tb.count<oSparklesCont>(), 0);
+  }
 }
 
 }  // namespace

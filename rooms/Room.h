@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+#include "engine/Entity.h"
+#include "online/Protocol.h"
+
+namespace tz {
+
+// The 23 capital letters of a lobby code: I, O and Q are read as 1, 0 and O off a screen.
+inline constexpr const char kCodeLetters[] = "ABCDEFGHJKLMNPRSTUVWXYZ";
+static_assert(sizeof(kCodeLetters) - 1 == 23);
+inline constexpr int kCodeLength = 6;
+
+// Six letters, each drawn on its own from the 23.
+std::string draw_lobby_code(Random& r);
+
+// The room client: posts the outgoing room record (timer 1) and, on a friend's device, pulls
+// the room every 60 frames (timer 0). Every answer selects the room of the player's code.
+class oSubmit_Room : public Entity {
+ public:
+  TZ_ENTITY(oSubmit_Room)
+  void onCreate() override;
+  void onTimer(int n) override;
+  void onHttp(const HttpEvent& ev) override;
+  void onDraw(Canvas& c) override;
+
+  // What other entities ask of it; both go out on the next frame.
+  void askPost() { setTimer(1, 1); }
+  void askPull(int frames = 1) { setTimer(0, frames); }
+
+  RequestState rq;
+  std::string salt;
+  int place = -1;  // index of the matched entry
+
+ private:
+  bool readRooms(const std::string& r_str);
+};
+
+// The room client of the current screen, or nullptr.
+oSubmit_Room* room_client(World& w);
+
+}  // namespace tz

@@ -1,0 +1,500 @@
+// Rooms, the lobby and the shared deal on the fake room service.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "shell/Menu.h"
+#include "table/DealRecord.h"
+#include "table/Seats.h"
+#include "tests/rooms/RoomsWorld.h"
+
+using namespace tz;
+using namespace tz::test;
+
+namespace {
+
+std::string rooms_answer(const std::vector<std::pair<int, std::string>>& named) {
+  std::string body;
+  for (auto& [i, name] : named) {
+    std::string n = std::to_string(i);
+    body += "<roomname" + n + ">" + name + "</roomname" + n + "><p1name" + n + ">HOST" + n +
+            "</p1name" + n + "><p2name" + n + "></p2name" + n + "><map" + n + ">" +
+            std::string(52, char('0' + i % 5)) + "</map" + n + "><turn" + n + ">" + n + "</turn" +
+            n + ">";
+  }
+  return body;
+}
+
+// The room client's last request, answered with `body`.
+void answer_last(Device& d, const std::string& body, int status = 0) {
+  d.http.answer(int(d.http.urls.size()), body, status);
+  d.step();
+}
+
+std::string dealt_map() {
+  std::string map(52, '0');
+  for (int i = 0; i < 52; ++i) map[size_t(i)] = char('1' + i % 4);
+  return map;
+}
+
+int count_of(const std::string& map, char d) {
+  return int(std::count(map.begin(), map.end(), d));
+}
+
+}  // namespace
+
+// ---- the answer rules ----
+
+TEST(RoomAnswer, HostSelectsByItsRoomNameFriendByItsSearchAndNoAtTheLastEntry) {
+  struct Case {
+    const char* what;
+    int yourNumber;
+    std::vector<std::pair<int, std::string>> rows;
+    std::string selected;  // hiRoomName afterwards
+    std::string hiSearch;
+    int place;
+  };
+  const Case cases[] = {
+      {"friend finds its code",
+       2,
+       {{0, "AAAAAA"}, {3, "BCDEFG"}, {4, "BCDEFG"}},
+       "BCDEFG",
+       "BCDEFG",
+       3},
+      {"friend finds it in the last entry, lim", 2, {{200, "BCDEFG"}}, "BCDEFG", "BCDEFG", 200},
+      {"friend without a match", 2, {{0, "AAAAAA"}, {1, "ZZZZZZ"}}, "", "No", -1},
+      {"friend, empty answer", 2, {}, "", "No", -1},
+      {"host finds its room", 1, {{0, "AAAAAA"}, {2, "HJKLMN"}}, "HJKLMN", "", -1},
+      {"host ignores the friend's search", 1, {{0, "BCDEFG"}}, "", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d("ASHA");
+    d.g().your_number = c.yourNumber;
+    d.g().roomname = "HJKLMN";
+    d.g().lobbySearch = "BCDEFG";
+    d.enter("rLobbyJoin");
+    auto* room = d.find<oSubmit_Room>();
+    room->askPost();
+    d.step();
+    answer_last(d, rooms_answer(c.rows));
+    EXPECT_EQ(d.g().hiRoomName, c.selected);
+    EXPECT_EQ(d.g().hiSearch, c.hiSearch);
+    EXPECT_EQ(room->place, c.place);
+    EXPECT_TRUE(room->rq.loaded);
+    EXPECT_EQ(d.g().hiRoomNames.size(), 201u) << "rows 0 to lim";
+    if (!c.selected.empty()) {
+      EXPECT_EQ(d.g().hiP1name.substr(0, 4), "HOST");
+      EXPECT_EQ(d.g().MyMap.size(), 52u);
+    }
+  }
+}
+
+TEST(RoomAnswer, AFailedAnswerChangesNothing) {
+  Device d("ASHA");
+  d.g().your_number = 2;
+  d.g().lobbySearch = "BCDEFG";
+  d.g().hiSearch = "BCDEFG";
+  d.g().MyMap = dealt_map();
+  d.enter("room0_Multi");
+  d.step(2);
+  answer_last(d, rooms_answer({{0, "BCDEFG"}}), -1);
+  EXPECT_EQ(d.g().MyMap, dealt_map());
+  EXPECT_EQ(d.g().hiSearch, "BCDEFG");
+}
+
+TEST(RoomClient, AFriendPullsEverySixtyFramesTheHostNever) {
+  for (int seat : {1, 2}) {
+    Device d("ASHA");
+    d.g().your_number = seat;
+    d.g().lobbySearch = "BCDEFG";
+    d.g().MyMap = dealt_map();
+    d.enter("room0_Multi");
+    d.step(241);
+    int pulls = 0;
+    for (auto& u : d.http.urls) pulls += u.find(kScriptPullRoom) != std::string::npos;
+    if (seat == 1) {
+      EXPECT_EQ(pulls, 0);
+    } else {
+      EXPECT_GE(pulls, 4);
+      EXPECT_EQ(query_of(d.http.urls.back())["map"], "") << "the friend's table sends no map";
+      EXPECT_EQ(query_of(d.http.urls.back())["p1timer"], "0");
+    }
+  }
+}
+
+// ---- the code ----
+
+TEST(LobbyCode, SixOfTheTwentyThreeLettersEveryOneOfThemDrawn) {
+  Random r(true, 7);
+  std::set<char> seen;
+  for (int n = 0; n < 400; ++n) {
+    std::string code = draw_lobby_code(r);
+    ASSERT_EQ(code.size(), 6u);
+    for (char ch : code) {
+      ASSERT_TRUE(ch >= 'A' && ch <= 'Z') << code;
+      ASSERT_TRUE(ch != 'I' && ch != 'O' && ch != 'Q') << code;
+      seen.insert(ch);
+    }
+  }
+  EXPECT_EQ(seen.size(), 23u);
+}
+
+TEST(Invitation, InviteDrawsStoresAndPostsTheCodeThenWaits) {
+  Device d("ASHA");
+  d.enter("rMenu_multi");
+  d.tapOn<oButton_P2>();
+  d.tapOn<oButton_P2>();  // a second tap while it runs draws no second code
+  d.step(40);
+  GameState& g = d.g();
+  ASSERT_EQ(g.roomname.size(), 6u);
+  EXPECT_EQ(g.your_number, 1);
+  EXPECT_EQ(g.Multi_P, 1);
+  EXPECT_EQ(g.hiRoomName, g.roomname);
+  d.ini.open("name.ini");
+  EXPECT_EQ(d.ini.readString("Name", "roomName", ""), g.roomname);
+  d.ini.close();
+  ASSERT_EQ(d.http.urls.size(), 1u);
+  auto q = query_of(d.http.urls[0]);
+  EXPECT_NE(d.http.urls[0].find(kScriptPostRoom), std::string::npos);
+  EXPECT_EQ(q["roomname"], g.roomname);
+  EXPECT_EQ(q["p1name"], "ASHA");
+  EXPECT_EQ(q["p2name"], "");
+  EXPECT_EQ(q["p1timer"], "10");
+  d.step(60);
+  EXPECT_EQ(d.w().screenName(), "rLobbyWait");
+}
+
+TEST(Invitation, TwoAndThreeFriendsNeverReactJoinGoesToTheCodeEntry) {
+  Device d("ASHA");
+  d.enter("rMenu_multi");
+  d.tapOn<oButton_P3>();
+  d.tapOn<oButton_P4>();
+  d.step(100);
+  EXPECT_EQ(d.w().screenName(), "rMenu_multi");
+  EXPECT_TRUE(d.http.urls.empty());
+  d.tapOn<oButton_PJoin>();
+  d.step();
+  EXPECT_EQ(d.w().screenName(), "rLobbySearch");
+  EXPECT_EQ(d.g().your_number, 2);
+  EXPECT_EQ(d.g().p2name, "ASHA");
+}
+
+TEST(Menu, PlayWithFriendsLeadsToTheInvitationOrFirstToTheName) {
+  for (bool named : {true, false}) {
+    Device d("ASHA");
+    if (!named) d.g().name = "";
+    d.enter("menu");
+    d.tapOn<oButton_Friends>();
+    d.step();
+    EXPECT_TRUE(d.g().multiplayer_mod);
+    EXPECT_EQ(d.w().screenName(), named ? "rMenu_multi" : "rEnterName");
+    d.ini.open("save.ini");
+    EXPECT_EQ(d.ini.readReal("Name", "skip", -1), named ? -1 : 0);
+    d.ini.close();
+  }
+}
+
+TEST(Menu, PlayWithFriendsTexts) {
+  Device d("ASHA");
+  EXPECT_TRUE(d.drawn().hasText("Friends"));
+  d.g().name = "";
+  EXPECT_TRUE(d.drawn().hasText("Please Enter Your Name"));
+}
+
+// ---- code entry and search ----
+
+TEST(CodeEntry, JoinIsEnabledExactlyWhileACodeIsTypedAndClearEmptiesIt) {
+  Device d("ASHA");
+  d.g().your_number = 2;
+  d.enter("rLobbySearch");
+  auto* s = d.find<obj_searchLobby>();
+  d.tapOn<obj_searchLobby>();
+  d.step(3);
+  EXPECT_EQ(d.w().screenName(), "rLobbySearch") << "JOIN without a code";
+  d.type("BCD");
+  EXPECT_EQ(d.g().lobbySearch, "BCD");
+  EXPECT_TRUE(s->enabled);
+  EXPECT_TRUE(d.drawn().hasText("BCD"));
+  d.tapOn<obj_clear_Search>();
+  EXPECT_EQ(d.g().lobbySearch, "");
+  EXPECT_FALSE(s->enabled);
+  d.type("HJKLMN");
+  d.tapOn<obj_searchLobby>();
+  d.step(2);
+  EXPECT_EQ(d.w().screenName(), "rLobbyJoin");
+  EXPECT_EQ(d.g().lobbySearch, "HJKLMN");
+}
+
+struct Lobby : ::testing::Test {
+  FakeRooms rooms;
+  std::vector<Device*> devices;
+  void run(int frames) {
+    for (int f = 0; f < frames; ++f)
+      for (Device* d : devices) {
+        rooms.serve(*d);
+        d->step();
+      }
+  }
+  // The host invites; returns its code once it waits.
+  std::string invite(Device& host) {
+    host.enter("rMenu_multi");
+    host.tapOn<oButton_P2>();
+    run(100);
+    EXPECT_EQ(host.w().screenName(), "rLobbyWait");
+    return host.g().roomname;
+  }
+  void join(Device& f, const std::string& code) {
+    f.enter("rMenu_multi");
+    f.tapOn<oButton_PJoin>();
+    f.step();
+    f.type(code);
+    f.tapOn<obj_searchLobby>();
+    f.step(2);
+  }
+  std::string searchText(Device& d) { return lobby_search_text(d.w(), *d.find<oLobbySearching>()); }
+};
+
+TEST_F(Lobby, TheFriendJoinsByCodeAndTheHostsWaitingRoomLearnsOfIt) {
+  Device host("ASHA"), fr("POPY");
+  devices = {&host, &fr};
+  std::string code = invite(host);
+  EXPECT_TRUE(host.drawn().hasText("###Share The code#with your Friends"));
+  EXPECT_TRUE(host.drawn().hasText("P2 "));
+  join(fr, code);
+  run(20);
+  EXPECT_EQ(searchText(fr), "Searching...");
+  run(60);
+  EXPECT_EQ(fr.g().hiSearch, code);
+  run(60);
+  ASSERT_EQ(fr.w().screenName(), "rLobbyWait");
+  EXPECT_EQ(rooms.rooms[code].p2name, "POPY");
+  run(120);
+  EXPECT_EQ(host.g().hiP2name, "POPY") << "the host's posts from the waiting room bring the guest";
+  EXPECT_TRUE(host.drawn().hasText("P2 POPY"));
+  EXPECT_TRUE(fr.drawn().hasText("You have joined###successfully##"));
+  EXPECT_TRUE(fr.drawn().hasText("P1 ASHA"));
+  ASSERT_TRUE(fr.find<oMulti_play>());
+  ASSERT_TRUE(host.find<oMulti_play>());
+}
+
+TEST_F(Lobby, AWrongCodeSaysSoAndIsFoundOnceTheRoomIsPosted) {
+  Device host("ASHA"), fr("POPY");
+  devices = {&fr};
+  join(fr, "BBBBBB");
+  run(100);
+  EXPECT_EQ(searchText(fr), "Wrong Code#Try Again");
+  EXPECT_TRUE(fr.drawn().hasText("Wrong Code#Try Again"));
+  rooms.rooms["BBBBBB"] = {"ASHA", "", std::string(52, '0'), "0"};
+  run(100);
+  EXPECT_EQ(fr.g().hiSearch, "BBBBBB");
+  EXPECT_EQ(fr.w().screenName(), "rLobbyWait");
+}
+
+TEST_F(Lobby, AFullRoomCannotBeJoinedAndNothingIsPosted) {
+  Device fr("BALLU");
+  devices = {&fr};
+  rooms.rooms["CCCCCC"] = {"ASHA", "POPY", std::string(52, '0'), "0"};
+  join(fr, "CCCCCC");
+  run(200);
+  EXPECT_EQ(searchText(fr), "You Cann't join#Ask your friend#to invite you again");
+  EXPECT_EQ(fr.w().screenName(), "rLobbyJoin");
+  for (auto& u : fr.http.urls) EXPECT_EQ(u.find(kScriptPostRoom), std::string::npos);
+  EXPECT_EQ(rooms.rooms["CCCCCC"].p2name, "POPY");
+}
+
+TEST_F(Lobby, OfTwoFriendsPostingIntoOnePlaceOnlyTheOneKeptGoesOn) {
+  Device a("POPY"), b("BALLU");
+  devices = {&a, &b};
+  rooms.rooms["DDDDDD"] = {"ASHA", "", std::string(52, '0'), "0"};
+  join(a, "DDDDDD");
+  join(b, "DDDDDD");
+  run(200);
+  EXPECT_EQ(rooms.rooms["DDDDDD"].p2name, "POPY");
+  EXPECT_EQ(a.w().screenName(), "rLobbyWait");
+  EXPECT_EQ(b.w().screenName(), "rLobbyJoin");
+  EXPECT_EQ(searchText(b), "You Cann't join#Ask your friend#to invite you again");
+}
+
+TEST(LobbySearch, NoNetwork) {
+  Device d("POPY");
+  d.system.network = false;
+  d.g().your_number = 2;
+  d.g().lobbySearch = "AAAAAA";
+  d.enter("rLobbyJoin");
+  EXPECT_TRUE(d.drawn().hasText("No Network"));
+  d.enter("rLobbyWait");
+  EXPECT_TRUE(d.drawn().hasText("Check Network"));
+}
+
+// ---- the shared deal ----
+
+struct SharedTable : ::testing::Test {
+  Device host{"ASHA"};
+  DealRecorder rec;
+  std::vector<DealEvent> events;
+  void SetUp() override {
+    rec.listener = [this](const DealEvent& e) { events.push_back(e); };
+    lend_recorder(host.w(), &rec);
+    host.g().multiplayer_mod = true;
+    host.g().roomname = "HJKLMN";
+    host.enter("room0_Multi");
+  }
+  std::string lastPostedMap() {
+    for (auto it = host.http.urls.rbegin(); it != host.http.urls.rend(); ++it)
+      if (it->find(kScriptPostRoom) != std::string::npos) return query_of(*it)["map"];
+    return "";
+  }
+  int leads() {
+    return int(std::count_if(events.begin(), events.end(), [](const DealEvent& e) {
+      return e.kind == DealEvent::Play && e.place == 1;
+    }));
+  }
+};
+
+TEST_F(SharedTable, AWaitingDealPostsThirteenOfEachSeatAndStartLeadsOnce) {
+  host.step(3);
+  std::string map = lastPostedMap();
+  ASSERT_EQ(map.size(), 52u);
+  for (char d : {'1', '2', '3', '4'}) EXPECT_EQ(count_of(map, d), 13) << d;
+  host.step(200);
+  EXPECT_EQ(leads(), 0) << "the deal waits for Start";
+  size_t posts = host.http.urls.size();
+  EXPECT_GE(posts, 4u) << "a post every 60 frames";
+  oMultiStart* start = host.find<oMultiStart>();
+  ASSERT_NE(start, nullptr);
+  double sx = start->x, sy = start->y;
+  host.tap(sx, sy);
+  host.tap(sx, sy);
+  host.step(3);
+  EXPECT_EQ(lastPostedMap()[39], '0') << "the ace of spades is down";
+  EXPECT_EQ(leads(), 1);
+  host.table()->firstLead();
+  host.step(2);
+  EXPECT_EQ(leads(), 1);
+  EXPECT_EQ(host.count<oMultiStart>(), 0);
+  EXPECT_EQ(host.count<SeatMarker>(), 5);
+}
+
+TEST(SharedTableStart, ADealThatLedByItselfOffersNoStartAndDoesNotLeadAgain) {
+  Device host("ASHA");
+  host.g().multiplayer_mod = false;
+  host.enter("room0_Multi");
+  EXPECT_EQ(host.count<oMultiStart>(), 0);
+  controller* t = host.table();
+  size_t inHands = 0;
+  for (int s = 1; s <= 4; ++s) inHands += hand_of(host.g(), s).size();
+  t->firstLead();
+  size_t after = 0;
+  for (int s = 1; s <= 4; ++s) after += hand_of(host.g(), s).size();
+  EXPECT_EQ(inHands, 51u);
+  EXPECT_EQ(after, 51u);
+}
+
+struct FriendTable : ::testing::Test {
+  Device fr{"POPY"};
+  void open(const std::string& map) {
+    fr.g().your_number = 2;
+    fr.g().lobbySearch = "HJKLMN";
+    fr.g().MyMap = map;
+    fr.enter("room0_Multi");
+  }
+  oMulti_Cont* cont() { return fr.find<oMulti_Cont>(); }
+};
+
+TEST_F(FriendTable, TheBootMapDealsNothingAndTheFriendWaitsForADealtMap) {
+  open(std::string(52, '0'));
+  fr.step(200);
+  EXPECT_TRUE(fr.table()->cards().empty());
+  EXPECT_EQ(fr.g().map, "");
+  EXPECT_EQ(fr.count<oMultiStart>(), 0);
+  fr.g().MyMap = dealt_map();
+  fr.step(40);
+  EXPECT_EQ(fr.table()->cards().size(), 52u);
+  for (int s = 1; s <= 4; ++s) EXPECT_EQ(hand_of(fr.g(), s).size(), 13u);
+  EXPECT_EQ(fr.tableMap(), dealt_map());
+}
+
+TEST_F(FriendTable, ATableOpenedAfterTheLeadHoldsAllFiftyTwo) {
+  std::string map = dealt_map();
+  map[39] = '0';
+  map[0] = '5';
+  open(map);
+  fr.step(40);
+  EXPECT_EQ(fr.table()->cards().size(), 52u);
+  EXPECT_EQ(fr.tableMap(), map);
+  EXPECT_EQ(fr.g().pile_f.size(), 1u);
+}
+
+TEST_F(FriendTable, MapsAreAppliedFromTimerOneTheWastePileOncePerCard) {
+  open(dealt_map());
+  fr.step(40);
+  std::string map = dealt_map();
+  map[39] = '0';
+  map[4] = map[8] = '5';
+  fr.g().MyMap = map;
+  fr.step(12);
+  EXPECT_EQ(fr.tableMap(), map) << "applied within 10 frames";
+  EXPECT_EQ(fr.g().pile_f.size(), 2u);
+  EXPECT_TRUE(cont()->apply(map));
+  EXPECT_TRUE(cont()->apply(map));
+  fr.step(12);
+  EXPECT_EQ(fr.g().pile_f.size(), 2u);
+  std::set<EntityId> once(fr.g().pile_f.begin(), fr.g().pile_f.end());
+  EXPECT_EQ(once.size(), 2u);
+  EXPECT_EQ(std::find(fr.g().pile1.begin(), fr.g().pile1.end(), fr.table()->card(card_01d)->id()),
+            fr.g().pile1.end())
+      << "seat 1's card on the table left its hand";
+  // A stray byte in an answer is not a map: nothing changes.
+  std::string bad = map;
+  bad[7] = '9';
+  fr.g().MyMap = bad;
+  fr.step(40);
+  EXPECT_EQ(fr.tableMap(), map);
+}
+
+TEST_F(FriendTable, ACardPickedUpJoinsTheNewHand) {
+  open(dealt_map());
+  fr.step(40);
+  std::string map = dealt_map();
+  map[1] = '0';  // seat 2's card on the table
+  fr.g().MyMap = map;
+  fr.step(60);
+  EXPECT_EQ(hand_of(fr.g(), 2).size(), 12u);
+  map[1] = '3';  // and picked up by seat 3
+  fr.g().MyMap = map;
+  fr.step(60);
+  EXPECT_EQ(hand_of(fr.g(), 3).size(), 14u);
+  EXPECT_EQ(fr.table()->card(card_02a)->dead, 0);
+}
+
+TEST_F(FriendTable, UpFourTimesReturnsTheSeatAndTheDiagnosticLinesShowIt) {
+  open(dealt_map());
+  fr.step(40);
+  std::vector<double> seen;
+  for (int k = 0; k < 4; ++k) {
+    fr.key(key::Up);
+    seen.push_back(fr.g().your_number);
+  }
+  EXPECT_EQ(seen, (std::vector<double>{3, 4, 1, 2}));
+  fr.key(key::Down);
+  fr.key(key::Down);
+  EXPECT_EQ(fr.g().your_number, 4);
+  auto& d = fr.drawn();
+  EXPECT_TRUE(d.hasText("YourNumber=4"));
+  EXPECT_TRUE(d.hasText("new_pre=" + dealt_map()));
+}
+
+TEST(FriendTableKeys, WithoutTheDeveloperSwitchTheArrowsDoNothing) {
+  Device fr("POPY");
+  fr.g().settings.debugOverlay = false;
+  fr.g().your_number = 2;
+  fr.g().MyMap = dealt_map();
+  fr.enter("room0_Multi");
+  fr.step(40);
+  fr.key(key::Up);
+  EXPECT_EQ(fr.g().your_number, 2);
+  auto& d = fr.drawn();
+  for (const auto* t : d.texts()) EXPECT_EQ(t->text.find("YourNumber="), std::string::npos);
+}
