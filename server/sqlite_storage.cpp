@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -262,13 +263,24 @@ private:
 namespace {
 // Writes queued at once go into one transaction, up to this many.
 constexpr std::size_t kMaxBatch = 256;
-// Past this many frames (16 MB of 4 KB pages) the writer restarts the log.
-// Readers never stop under load, so a passive checkpoint alone never lets
-// the log start over and it grows without bound.
-constexpr int kRestartFrames = 4096;
+// The log is truncated by a checkpoint once it holds this many frames (of
+// 4 KB pages), so it never grows much past what was written since the last
+// one: on a small disk it must not take the space the database needs.
+constexpr int kCheckpointFrames = 64;
+// Past this many the checkpointer has fallen behind (readers kept it busy)
+// and the writer truncates the log itself.
+constexpr int kWriterCheckpointFrames = 1024;
+
+// TRUNCATE waits for the readers of the old log, which are short; when
+// they do not finish in time, a passive checkpoint still copies what it can.
+int truncate_log(sqlite3* db) {
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc == SQLITE_BUSY) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return rc;
+}
 
 int count_frames(void* frames, sqlite3*, const char*, int n) {
-    *static_cast<int*>(frames) = n;
+    static_cast<std::atomic<int>*>(frames)->store(n);
     return SQLITE_OK;
 }
 }  // namespace
@@ -319,10 +331,21 @@ void SqliteStorage::write_loop() {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
         errors.assign(batch.size(), nullptr);
+        if (checkpoint_first_) {
+            // The last write failed, perhaps on a full disk: free the log's
+            // space first, or this write fails the same way.
+            sqlite3_busy_timeout(writer_->handle(), 50);
+            if (truncate_log(writer_->handle()) == SQLITE_OK) {
+                checkpoint_first_ = false;
+                wal_frames_ = 0;
+            }
+            sqlite3_busy_timeout(writer_->handle(), 5000);
+        }
         try {
             Transaction tx(*writer_);
             for (auto& j : batch) j.run(*writer_);
             tx.commit();
+            batch_sizes_.add(batch.size());
         } catch (...) {
             // One failing write must not fail the others: each again alone.
             for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -336,37 +359,45 @@ void SqliteStorage::write_loop() {
             }
         }
         // Answers go out only now, after the commit.
+        bool failed = false;
         for (std::size_t i = 0; i < batch.size(); ++i) {
+            failed = failed || errors[i];
             try {
                 batch[i].done(errors[i]);
             } catch (...) {
             }
         }
         batch.clear();
-        restart_wal_when_long();
+        checkpoint_after(failed);
     }
 }
 
-void SqliteStorage::restart_wal_when_long() {
-    if (wal_frames_ < kRestartFrames) return;
-    // RESTART waits for the readers of the old log, which are short; a
-    // short limit keeps the writer from stalling behind the checkpointer.
-    sqlite3_busy_timeout(writer_->handle(), 50);
-    int log = 0;
-    if (sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, nullptr) ==
-        SQLITE_OK)
-        wal_frames_ = 0;
-    sqlite3_busy_timeout(writer_->handle(), 5000);
+void SqliteStorage::checkpoint_after(bool failed) {
+    if (failed) checkpoint_first_ = true;
+    const int frames = wal_frames_;
+    if (frames >= kWriterCheckpointFrames) {
+        sqlite3_busy_timeout(writer_->handle(), 50);
+        if (truncate_log(writer_->handle()) == SQLITE_OK) wal_frames_ = 0;
+        sqlite3_busy_timeout(writer_->handle(), 5000);
+    } else if (frames >= kCheckpointFrames) {
+        {
+            std::lock_guard lock(stop_mu_);
+            checkpoint_wanted_ = true;
+        }
+        stop_cv_.notify_all();
+    }
 }
 
 void SqliteStorage::checkpoint_loop() {
     SqliteConnection c(path_);
+    sqlite3_busy_timeout(c.handle(), 100);
     std::unique_lock lock(stop_mu_);
-    while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+    for (;;) {
+        stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_ || checkpoint_wanted_; });
+        if (stopping_) break;
+        checkpoint_wanted_ = false;
         lock.unlock();
-        // PASSIVE never waits for readers or the writer; a busy moment is
-        // simply caught up on the next round.
-        sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (wal_frames_ > 0 && truncate_log(c.handle()) == SQLITE_OK) wal_frames_ = 0;
         lock.lock();
     }
     lock.unlock();
@@ -499,6 +530,49 @@ std::int64_t SqliteStorage::room_count() {
     auto r = borrow();
     Stmt st(*r, "SELECT count(*) FROM rooms");
     return st.step() ? st.i64(0) : 0;
+}
+
+namespace {
+std::int64_t file_bytes(const std::string& path) {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(n);
+}
+}  // namespace
+
+std::optional<std::string> SqliteStorage::health(std::chrono::milliseconds deadline) {
+    // A connection of its own, opened for the check: the pooled ones could keep answering from
+    // what they hold while the file itself has become unreadable.
+    sqlite3* db = nullptr;
+    // Without SQLITE_OPEN_CREATE: a database that is gone is not made anew here.
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::optional<std::string> why;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, static_cast<int>(deadline.count()));
+        auto until = std::chrono::steady_clock::now() + deadline;
+        sqlite3_progress_handler(
+            db, 1000,
+            [](void* p) { return std::chrono::steady_clock::now() > *static_cast<decltype(until)*>(p) ? 1 : 0; },
+            &until);
+        rc = sqlite3_exec(db, "SELECT 1 FROM players LIMIT 1", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) why = std::string("database: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return why;
+}
+
+StorageStats SqliteStorage::stats() {
+    StorageStats s;
+    s.players = player_count();
+    s.rooms = room_count();
+    s.database_bytes = file_bytes(path_);
+    s.log_bytes = std::max<std::int64_t>(0, file_bytes(path_ + "-wal"));
+    {
+        std::lock_guard lock(queue_mu_);
+        s.queue_depth = static_cast<std::int64_t>(queue_.size());
+    }
+    batch_sizes_.copy_to(s);
+    return s;
 }
 
 }  // namespace tamzel::server
