@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rooms/FriendSeat.h"
 #include "rooms/Room.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
@@ -148,6 +149,11 @@ void populate_shared_table(World& w) {
   }
   const ScreenDef& s = w.screen();
   w.create<oMultiStart>(s.width / 2, s.height / 2 - 40);
+  // The friend plays seat 2 from his own device.
+  if (gs(w).your_number <= 1)
+    w.create<oFriendSeat>(0, 0);
+  else
+    w.create<oFriendPlay>(0, 0);
 }
 
 }  // namespace tz

@@ -35,11 +35,17 @@ void oSubmit_Room::onTimer(int n) {
     // Only a friend pulls: the host hears of the room in the answers to its own posts.
     if (g.your_number <= 1) return;
     g.roomname = g.lobbySearch;
+    if (guestPosts) {
+      askPost();
+      setTimer(0, 60);
+      return;
+    }
     pull_tamzel_room(w, rq, salt, 0, g.roomname, g.p2timer, g.turn, g.p1name, g.p2name, g.map);
     w.create<oPulling>(0, 0);
     setTimer(0, 60);
   } else if (n == 1) {
-    g.p1timer = 10;
+    g.p1timer = hostTimer ? hostTimer() : 10;
+    if (guestTimer) g.p2timer = guestTimer();
     post_tamzel_room(w, rq, salt, g.p1timer, g.roomname, g.p2timer, g.turn, g.p1name, g.p2name,
                      g.map);
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/Entity.h"
@@ -31,6 +32,11 @@ class oSubmit_Room : public Entity {
   RequestState rq;
   std::string salt;
   int place = -1;  // index of the matched entry
+
+  // Where the friend plays his seat: what the two timers of a post carry, and a friend's table
+  // that posts (its choice and that it is there) where it would pull.
+  std::function<double()> hostTimer, guestTimer;
+  bool guestPosts = false;
 
  private:
   bool readRooms(const std::string& r_str);

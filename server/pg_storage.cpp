@@ -127,7 +127,8 @@ ON CONFLICT(name) DO UPDATE SET
   p1name = CASE WHEN excluded.p1name <> '' OR r.updated < $8 THEN excluded.p1name ELSE r.p1name END,
   p2name = CASE WHEN r.updated < $8 THEN '' ELSE r.p2name END,
   map = CASE WHEN excluded.map <> '' OR r.updated < $8 THEN excluded.map ELSE r.map END,
-  p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
+  p1timer = excluded.p1timer, turn = excluded.turn,
+  p2timer = CASE WHEN r.updated < $8 THEN excluded.p2timer ELSE r.p2timer END,
   updated = excluded.updated
 RETURNING )sql" ROOM_COLUMNS},
     // The guest's post only takes a free guest place, decided on the row as
@@ -142,7 +143,7 @@ ON CONFLICT(name) DO UPDATE SET
   p1name = CASE WHEN r.updated < $9 THEN excluded.p1name ELSE r.p1name END,
   map = CASE WHEN r.updated < $9 THEN excluded.map ELSE r.map END,
   p1timer = CASE WHEN r.updated < $9 THEN excluded.p1timer ELSE r.p1timer END,
-  p2timer = CASE WHEN r.updated < $9 THEN excluded.p2timer ELSE r.p2timer END,
+  p2timer = excluded.p2timer,
   turn = CASE WHEN r.updated < $9 THEN excluded.turn ELSE r.turn END,
   p2name = excluded.p2name,
   updated = excluded.updated

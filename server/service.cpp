@@ -19,7 +19,10 @@ namespace tamzel::server {
 namespace {
 
 constexpr std::int64_t kMaxScore = 1'000'000'000;
-constexpr std::int64_t kMaxTimer = 1'000'000;
+// The timers carry the seat-2 exchange of a table where the friend plays (README, "The friend's
+// seat"): the host's is 10 in its last two digits, the guest's names a card 0 to 52 in its last two.
+constexpr std::int64_t kMaxHostTimer = 999'999'999;
+constexpr std::int64_t kMaxGuestTimer = 108'999'999;
 constexpr std::int64_t kMaxTurn = 1'000;
 constexpr int kMaxPhotoCenti = 108 * 100;  // the face sheet's last picture
 constexpr std::size_t kStoredNameLength = 18;
@@ -108,6 +111,13 @@ bool stored_name(std::string_view s) {
 bool room_text(std::string_view s) { return s.size() <= kMaxRoomText && all_of(s, is_upper); }
 bool seat_map(std::string_view s) {
     return s.empty() || (s.size() == kMapLength && all_of(s, is_map_char));
+}
+// 0 (a pull), or 10 plus the digits seat, suit, first round and refused, each in range.
+bool host_timer(std::int64_t t) {
+    if (t == 0) return true;
+    const std::int64_t seat = t / 100 % 10, suit = t / 1000 % 10, first = t / 10'000 % 10,
+                       refused = t / 100'000 % 10;
+    return t % 100 == 10 && seat <= 4 && suit <= 4 && first <= 1 && refused <= 1;
 }
 bool version_text(std::string_view s) {
     return !s.empty() && s.size() <= kMaxVersion && all_of(s, is_alnum);
@@ -520,9 +530,11 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
         Submission& sub = c.sub;
         Room& rm = c.rm;
         if (room) {
-            rm.p1timer = f.number("p1timer", kMaxTimer);
+            rm.p1timer = f.number("p1timer", kMaxHostTimer);
+            if (!host_timer(rm.p1timer)) Fields::bad("p1timer");
             rm.name = f.checked("roomname", room_text);
-            rm.p2timer = f.number("p2timer", kMaxTimer);
+            rm.p2timer = f.number("p2timer", kMaxGuestTimer);
+            if (rm.p2timer % 100 > 52) Fields::bad("p2timer");
             rm.turn = f.number("turn", kMaxTurn);
             rm.p1name = f.checked("p1name", room_text);
             rm.p2name = f.checked("p2name", room_text);

@@ -489,9 +489,11 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
             out = *old;
             if (old->p2name.empty()) out.p2name = in.p2name;
             else if (old->p2name != in.p2name) return *old;  // place taken: no change
+            out.p2timer = in.p2timer;  // the guest timer is the guest's own
         } else {
             if (out.p1name.empty()) out.p1name = old->p1name;
             out.p2name = old->p2name;
+            out.p2timer = old->p2timer;
             if (out.map.empty()) out.map = old->map;
         }
     }

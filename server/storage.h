@@ -78,7 +78,8 @@ public:
     virtual std::vector<Player> yesterday_list(std::int64_t day, int limit) = 0;
 
     // Enters or updates a room. Empty p1name, p2name or map keep the stored
-    // value; a guest name, once set, is not replaced by another guest.
+    // value; a guest name, once set, is not replaced by another guest. The
+    // guest timer is written by the guest's posts only.
     // Rooms last posted to before `expire_before` are gone first. `done`
     // gets the room as stored, as with submit_then.
     virtual void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,

@@ -141,9 +141,9 @@ void Card::onStep() {
 
   // The pressed card rises; a chosen one stays up after the release until deselected.
   if (g.on_click == id() && g.pick == 1) {
-    if (g.your_number == 1 && dead == 0) {
+    if (dead == 0 && p == int(g.your_number)) {
       picked = 1;
-      if (p == 1) drawY += (y - 50 - drawY) * 0.1;
+      drawY += (y - 50 - drawY) * 0.1;
     }
   } else {
     // Selects rather than branches: which cards ease differs card to card, and mispredicts.
@@ -208,9 +208,9 @@ void Card::onStep() {
     if (flyTo(tx, ty)) dead = khich = 0;
   }
 
-  // While seat 1 follows, the cards of the led suit stand out of the fan.
-  if (g.your_number == 1 && g.turnPlayer == 1 && p == 1 && g.pick == 1 && suit == g.suit &&
-      owner_->inPlay(1)) {
+  // While the local seat follows, the cards of the led suit stand out of the fan.
+  if (g.turnPlayer == g.your_number && p == int(g.your_number) && g.pick == 1 && suit == g.suit &&
+      owner_->inPlay(p)) {
     fanTrig();
     x = xx + (g.radL + 20) * fanCos_;
     y = yy - (g.radL + 20) * fanSin_;
@@ -287,6 +287,10 @@ void Card::onRelease() {
   if (g.your_number == 1 && g.on_click == id() && p == 1 && picked == 1) {
     owner_->checkAfresh();
     g.on_click = 0;
+  } else if (g.your_number != 1 && g.on_click == id() && p == int(g.your_number) && picked == 1 &&
+             owner_->localChoice) {
+    g.on_click = 0;
+    owner_->localChoice(this);
   }
   setTimer(1, 15);
 }

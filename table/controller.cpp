@@ -305,9 +305,44 @@ void end_pulse(World& w, int s) {
 }
 }  // namespace
 
+void controller::remotePlayed(int s) {
+  if (s == remoteSeat) awaiting_ = computerTurn_ = false;
+}
+
+bool controller::chooseRemote(CardId id) {
+  GameState& g = gs(world());
+  const int N = remoteSeat;
+  Card* c = card(id);
+  auto& hand = hand_of(g, N);
+  if (!awaiting_ || !c || std::find(hand.begin(), hand.end(), c->id()) == hand.end()) return false;
+  if (g.turn > 1) {
+    if (c->suit == g.suit) {
+      playFollow(N, c);
+    } else {
+      // Another suit only for a hand without the led one.
+      for (EntityId h : hand)
+        if (card(h)->suit == g.suit) return false;
+      playOffSuit(N, c);
+    }
+    return true;
+  }
+  t(next_active_seat(world(), N)) = 0;
+  playLead(N, c);
+  return true;
+}
+
+void controller::computerTakes() {
+  if (!awaiting_) return;
+  awaiting_ = false;
+  computerTurn_ = true;
+  gs(world()).i = 0;
+  setTimer(remoteSeat, 1);
+}
+
 void controller::playLead(int s, Card* c) {
   GameState& g = gs(world());
   end_pulse(world(), s);
+  remotePlayed(s);
   take_out(hand_of(g, s), c->id());
   g.suit = c->suit;
   g.pcard = c->pos;
@@ -324,6 +359,7 @@ void controller::playLead(int s, Card* c) {
 void controller::playFollow(int s, Card* c) {
   GameState& g = gs(world());
   end_pulse(world(), s);
+  remotePlayed(s);
   int t = int(g.turn);
   take_out(hand_of(g, s), c->id());
   g.pcard = c->pos;
@@ -361,6 +397,7 @@ void controller::afterPlay(int s) {
 void controller::playOffSuit(int s, Card* c) {
   GameState& g = gs(world());
   end_pulse(world(), s);
+  remotePlayed(s);
   int t = int(g.turn);
   recordVoid(s, int(g.suit));
   thola_suit = c->suit;
@@ -435,6 +472,18 @@ void controller::computerTurn(int N) {
   g.move = 0;
   if (N == 2) g.pick = 0;
   auto& hand = hand_of(g, N);
+  if (N == remoteSeat && !computerTurn_) {
+    bool alone = true;
+    for (int s = 1; s <= 4; ++s)
+      if (s != N && inPlay(s)) alone = false;
+    if (g.turn <= 1 && alone) {
+      setTimer(6, 20);
+      return;
+    }
+    awaiting_ = true;
+    if (remoteTurn) remoteTurn();
+    return;
+  }
 
   if (g.turn > 1) {
     // One card a frame, from the highest down, until one follows suit.

@@ -44,6 +44,18 @@ class controller : public Entity {
   // Called by a card whose place changed since the last frame (the shared table listens).
   std::function<void()> placeChanged;
 
+  // --- a seat chosen on another device ---
+  // Its turns wait for chooseRemote() or computerTakes(); remoteTurn is told when one begins.
+  int remoteSeat = 0;
+  std::function<void()> remoteTurn;
+  bool awaitingRemote() const { return awaiting_; }
+  // Plays the remote seat's card when the rules allow it; false (refused) otherwise.
+  bool chooseRemote(CardId c);
+  // The computer's rules play this turn of the remote seat.
+  void computerTakes();
+  // On the device that chooses for a seat played elsewhere: its player released this card.
+  std::function<void(Card*)> localChoice;
+
   // --- playing a card (seat s plays c at place `turn`) ---
   void playLead(int s, Card* c);
   void playFollow(int s, Card* c);
@@ -98,6 +110,8 @@ class controller : public Entity {
   DealRecorder* recorder_ = nullptr;
   uint64_t startFrame_ = 0;
   bool led_ = false;
+  bool awaiting_ = false, computerTurn_ = false;
+  void remotePlayed(int s);
 };
 
 // Names of seat N's player (n1 .. n4).

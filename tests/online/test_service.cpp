@@ -213,9 +213,9 @@ TEST_F(Service, RoomFlowBetweenTwoDevices) {
 
   post(*guest, 10, "HOST", "GUEST");
   // The host's later posts carry no guest name and keep the guest.
-  rooms = room_of(post(*host, 11, "HOST", ""));
+  rooms = room_of(post(*host, 110, "HOST", ""));
   EXPECT_EQ(rooms[0].p2name, "GUEST");
-  EXPECT_EQ(rooms[0].p1timer, "11");
+  EXPECT_EQ(rooms[0].p1timer, "110");
   EXPECT_EQ(rooms[1].roomname, "");
 }
 

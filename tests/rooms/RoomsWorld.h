@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "online/Protocol.h"
+#include "platform/CurlHttp.h"
 #include "profile/Keyboard.h"
 #include "rooms/Lobby.h"
 #include "rooms/Multi.h"
@@ -84,6 +85,13 @@ struct Device : Scenario {
  private:
   bool botPressed_ = false;
   double botX_ = 0, botY_ = 0;
+};
+
+// A device with the real HTTP client, for the tests against tamzel-server.
+struct LiveDevice {
+  CurlHttp http;
+  Device d;
+  LiveDevice(const std::string& name, const std::string& base) : d(name, &http, base) {}
 };
 
 // The query of a request URL, key by key.

@@ -104,7 +104,7 @@ TEST(RoomAnswer, AFailedAnswerChangesNothing) {
   EXPECT_EQ(d.g().hiSearch, "BCDEFG");
 }
 
-TEST(RoomClient, AFriendPullsEverySixtyFramesTheHostNever) {
+TEST(RoomClient, AtTheTableTheFriendPostsEverySixtyFramesTheHostOnlyAfterChanges) {
   for (int seat : {1, 2}) {
     Device d("ASHA");
     d.g().your_number = seat;
@@ -112,14 +112,18 @@ TEST(RoomClient, AFriendPullsEverySixtyFramesTheHostNever) {
     d.g().MyMap = dealt_map();
     d.enter("room0_Multi");
     d.step(241);
-    int pulls = 0;
-    for (auto& u : d.http.urls) pulls += u.find(kScriptPullRoom) != std::string::npos;
-    if (seat == 1) {
-      EXPECT_EQ(pulls, 0);
-    } else {
-      EXPECT_GE(pulls, 4);
-      EXPECT_EQ(query_of(d.http.urls.back())["map"], "") << "the friend's table sends no map";
-      EXPECT_EQ(query_of(d.http.urls.back())["p1timer"], "0");
+    int pulls = 0, posts = 0;
+    for (auto& u : d.http.urls) {
+      pulls += u.find(kScriptPullRoom) != std::string::npos;
+      posts += u.find(kScriptPostRoom) != std::string::npos;
+    }
+    EXPECT_EQ(pulls, 0);
+    EXPECT_GE(posts, 4);
+    if (seat == 2) {
+      auto q = query_of(d.http.urls.back());
+      EXPECT_EQ(q["map"], "") << "the friend's table sends no map";
+      EXPECT_EQ(q["p2name"], "") << "no name was given in this test";
+      EXPECT_NE(q["p2timer"], "0") << "its timer moves with every post";
     }
   }
 }

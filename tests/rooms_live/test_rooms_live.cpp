@@ -19,12 +19,6 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-struct LiveDevice {
-  CurlHttp http;
-  Device d;
-  LiveDevice(const std::string& name, const std::string& base) : d(name, &http, base) {}
-};
-
 class Rooms : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,12 +121,13 @@ TEST_F(Rooms, InviteJoinStartAndTheFriendsTableFollowsWithinTwoSeconds) {
         break;
       }
   };
-  // Seat 1 is played through the card input; 25 seconds of play or the whole deal.
+  // Seats 1 and 2 are played through the card input; 25 seconds of play or the whole deal.
   auto start = Wall::now();
   run(
       {host.get(), fr.get()},
       [&] {
         host->d.botTurn();
+        fr->d.botTurn();
         return host->d.w().screenName() != "room0_Multi" ||
                Wall::now() - start > std::chrono::seconds(25);
       },

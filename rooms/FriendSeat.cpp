@@ -1,0 +1,219 @@
+#include "rooms/FriendSeat.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rooms/Room.h"
+#include "shell/Draw.h"
+#include "shell/GameState.h"
+#include "table/Marks.h"
+#include "table/Players.h"
+#include "table/Seats.h"
+#include "table/controller.h"
+
+namespace tz {
+
+double host_timer(const HostPrompt& p) {
+  return 10 + 100.0 * p.seat + 1e3 * p.suit + 1e4 * p.first + 1e5 * p.refused + 1e6 * p.ask;
+}
+
+HostPrompt read_host_timer(double t) {
+  HostPrompt p;
+  long v = long(t);
+  if (v % 100 != 10) return p;
+  p.seat = int(v / 100 % 10);
+  p.suit = int(v / 1000 % 10);
+  p.first = int(v / 10000 % 10);
+  p.refused = int(v / 100000 % 10);
+  p.ask = int(v / 1000000);
+  return p;
+}
+
+double guest_timer(const GuestAnswer& a) {
+  return a.card + 100.0 * (a.ask % 100) + 1e4 * (a.beat % 100) + 1e6 * a.face;
+}
+
+GuestAnswer read_guest_timer(double t) {
+  GuestAnswer a;
+  long v = long(t);
+  a.card = int(v % 100);
+  a.ask = int(v / 100 % 100);
+  a.beat = int(v / 10000 % 100);
+  a.face = int(v / 1000000);
+  return a;
+}
+
+// ---- the host ----
+
+controller* oFriendSeat::table() const {
+  return world().find<controller>();
+}
+
+void oFriendSeat::onCreate() {
+  World& w = world();
+  GameState& g = gs(w);
+  depth = -2500000;
+  lastGuest_ = g.hiP2timer;
+  if (!g.hiP2name.empty()) g.n2 = g.hiP2name;
+  setTimer(0, 1);
+  if (controller* t = table()) {
+    t->remoteSeat = 2;
+    t->remoteTurn = [this] { begin(); };
+  }
+  if (oSubmit_Room* r = room_client(w))
+    r->hostTimer = [this] {
+      GameState& st = gs(world());
+      controller* t = table();
+      bool asking = t && t->awaitingRemote();
+      HostPrompt p;
+      p.seat = int(st.turnPlayer);
+      p.suit = asking && st.turn > 1 ? int(st.suit) : 0;
+      p.first = st.rounds == 0;
+      p.refused = asking ? refused : 0;
+      p.ask = asking ? ask : 0;
+      return host_timer(p);
+    };
+}
+
+bool oFriendSeat::present() const {
+  return long(world().frameNo()) - lastHeard <= kAbsentFrames;
+}
+
+void oFriendSeat::post() {
+  if (oSubmit_Room* r = room_client(world())) r->askPost();
+}
+
+void oFriendSeat::begin() {
+  ask = ask % 999 + 1;
+  refused = 0;
+  askedAt = long(world().frameNo());
+  post();
+}
+
+void oFriendSeat::onTimer(int) {
+  setTimer(0, 1);
+  World& w = world();
+  GameState& g = gs(w);
+  const long now = long(w.frameNo());
+  // Every post of the friend's device moves its timer.
+  if (g.hiP2timer != lastGuest_) {
+    lastGuest_ = g.hiP2timer;
+    lastHeard = now;
+    GuestAnswer a = read_guest_timer(g.hiP2timer);
+    g.myPhoto2 = a.face;
+    if (!g.hiP2name.empty()) g.n2 = g.hiP2name;
+  }
+  controller* t = table();
+  if (!t || !t->awaitingRemote()) return;
+  if (!present() || now - askedAt >= kChooseFrames) {
+    ++computerTurns;
+    t->computerTakes();
+    post();
+    return;
+  }
+  GuestAnswer a = read_guest_timer(g.hiP2timer);
+  if (a.card < 1 || a.card > kCards || a.ask != ask % 100 || consumedAsk_ == ask) return;
+  consumedAsk_ = ask;
+  if (t->chooseRemote(CardId(a.card - 1))) {
+    post();
+  } else {
+    // Refused: ask again, saying so.
+    ++refusals;
+    ask = ask % 999 + 1;
+    refused = 1;
+    post();
+  }
+}
+
+void oFriendSeat::onDraw(Canvas& c) {
+  World& w = world();
+  GameState& g = gs(w);
+  controller* t = table();
+  if (!t || !t->inPlay(2)) return;
+  std::string text;
+  if (!present())
+    text = g.n2 + " is away";
+  else if (t->awaitingRemote())
+    text = "waiting for " + g.n2;
+  if (text.empty()) return;
+  DRAW_20(c);
+  draw_text_outline(c, 195, 680, text, col::yellow, col::black, 1);
+}
+
+// ---- the friend ----
+
+controller* oFriendPlay::table() const {
+  return world().find<controller>();
+}
+
+void oFriendPlay::onCreate() {
+  World& w = world();
+  GameState& g = gs(w);
+  answer_.face = std::clamp(int(g.myPhoto), 0, 108);
+  if (oSubmit_Room* r = room_client(w)) {
+    r->guestPosts = true;
+    r->guestTimer = [this] {
+      beat = (beat + 1) % 100;
+      answer_.beat = beat;
+      return guest_timer(answer_);
+    };
+  }
+  if (controller* t = table()) t->localChoice = [this](Card* c) { choose(c); };
+}
+
+void oFriendPlay::onStep() {
+  World& w = world();
+  GameState& g = gs(w);
+  HostPrompt p = read_host_timer(g.hiP1timer);
+  if (p.seat != int(g.turnPlayer) && p.seat >= 1) {
+    g.turnPlayer = p.seat;
+    if (oTurnbox* b = w.find<oTurnbox>()) b->setTimer(0, 1);
+  }
+  prompt = p;
+  const bool asked = p.seat == int(g.your_number) && p.ask > 0 && p.ask != answeredAsk;
+  if (asked) {
+    g.suit = p.suit;
+    g.turn = p.suit ? 2 : 1;
+    g.your_turn = 1;
+    if (g.pick == 0) g.pick = 1;
+    if (p.refused && refusalShownFor_ != p.ask) {
+      refusalShownFor_ = p.ask;
+      ++refusalsSeen;
+      w.create<oWrong>(w.screen().width / 2, w.screen().height - 200);
+    }
+  } else {
+    g.your_turn = 0;
+    g.pick = 0;
+  }
+}
+
+bool oFriendPlay::choose(Card* c) {
+  World& w = world();
+  GameState& g = gs(w);
+  controller* t = table();
+  const bool asked =
+      prompt.seat == int(g.your_number) && prompt.ask > 0 && prompt.ask != answeredAsk;
+  if (!asked || !t) return false;
+  // The table's own rules: follow the led suit while the hand holds it.
+  if (prompt.suit && c->suit != prompt.suit) {
+    for (EntityId id : hand_of(g, int(g.your_number)))
+      if (Card* h = t->card(id); h && h->suit == prompt.suit) {
+        w.create<oWrong>(w.mouseX(), w.mouseY());
+        return false;
+      }
+  }
+  answer(c->card);
+  return true;
+}
+
+void oFriendPlay::answer(CardId c) {
+  GameState& g = gs(world());
+  answeredAsk = prompt.ask;
+  answer_.card = int(c) + 1;
+  answer_.ask = prompt.ask % 100;
+  g.pick = 0;
+  g.your_turn = 0;
+  if (oSubmit_Room* r = room_client(world())) r->askPost();
+}
+
+}  // namespace tz

@@ -1,0 +1,77 @@
+#pragma once
+#include <string>
+
+#include "engine/Entity.h"
+#include "table/Card.h"
+
+namespace tz {
+
+class controller;
+
+// What the host's timer tells a friend who plays seat 2: whose turn it is and, while seat 2 is
+// asked (ask above 0), the led suit (0 when it leads), the first round, and whether the last
+// answer was refused. A post that asks nothing carries 10, as a host that plays alone.
+struct HostPrompt {
+  int seat = 0, suit = 0, first = 0, refused = 0, ask = 0;
+};
+double host_timer(const HostPrompt& p);
+HostPrompt read_host_timer(double t);
+
+// What the friend's timer tells the host: the chosen card (its deck index + 1, 0 for none), the
+// question it answers (ask mod 100), a count that moves with every post (so the host hears the
+// device), and the friend's face.
+struct GuestAnswer {
+  int card = 0, ask = 0, beat = 0, face = 0;
+};
+double guest_timer(const GuestAnswer& a);
+GuestAnswer read_guest_timer(double t);
+
+inline constexpr int kChooseFrames = 20 * 60;  // a friend who has not chosen by then is played
+inline constexpr int kAbsentFrames = 10 * 60;  // a device not heard for so long is away
+
+// On the host's shared table: seat 2 waits for the friend's choice, checks it, and gives the
+// turn to the computer when the friend is slow or away.
+class oFriendSeat : public Entity {
+ public:
+  TZ_ENTITY(oFriendSeat)
+  void onCreate() override;
+  // Each frame from its timer 0, before the cards' steps, as the controller's own turns.
+  void onTimer(int n) override;
+  void onDraw(Canvas& c) override;
+
+  bool present() const;
+  int ask = 0, refused = 0;
+  long askedAt = 0, lastHeard = -1000000;
+  int refusals = 0, computerTurns = 0;  // for the table's own account
+
+ private:
+  controller* table() const;
+  void begin();
+  void post();
+  double lastGuest_ = -1;
+  int consumedAsk_ = -1;
+};
+
+// On the friend's table: his fan is playable while the host asks for seat 2; the choice goes
+// out with his next post, which also tells the host the device is there.
+class oFriendPlay : public Entity {
+ public:
+  TZ_ENTITY(oFriendPlay)
+  void onCreate() override;
+  void onStep() override;
+
+  // The release of one of his cards while asked; false when the local rules refuse it.
+  bool choose(Card* c);
+  // Sends a card as the answer whatever the local rules say (a stale or a doctored device).
+  void answer(CardId c);
+  HostPrompt prompt;
+  int answeredAsk = -1, beat = 0;
+  int refusalsSeen = 0;
+
+ private:
+  controller* table() const;
+  GuestAnswer answer_;
+  int refusalShownFor_ = -1;
+};
+
+}  // namespace tz

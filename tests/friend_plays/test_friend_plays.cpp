@@ -1,0 +1,263 @@
+// The friend plays seat 2 from his own device: two worlds in one process against the real
+// tamzel-server, the host's seat 1 and the friend's seat 2 played through their card input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+#include "platform/CurlHttp.h"
+#include "rooms/FriendSeat.h"
+#include "shell/Menu.h"
+#include "table/DealRecord.h"
+#include "tests/profile/ScoreService.h"
+#include "tests/rooms/RoomsWorld.h"
+
+using namespace tz;
+using namespace tz::test;
+using Wall = std::chrono::steady_clock;
+
+namespace {
+
+// Every card in exactly one place of the host's table.
+std::string one_place_each(Device& d) {
+  controller* t = d.table();
+  GameState& g = d.g();
+  std::array<int, kCards> seen{};
+  for (int s = 1; s <= 4; ++s)
+    for (EntityId id : hand_of(g, s)) {
+      Card* c = t->card(id);
+      if (!c || c->p != s) return "a hand lists a card placed elsewhere";
+      ++seen[c->card];
+    }
+  for (EntityId id : g.pile_f) ++seen[t->card(id)->card];
+  for (Card* c : t->cards())
+    if (c->p == 0) ++seen[c->card];
+  for (int c = 0; c < kCards; ++c)
+    if (seen[size_t(c)] != 1)
+      return std::string(card_name(CardId(c))) + " is in " + std::to_string(seen[size_t(c)]) +
+             " places, p " + std::to_string(t->card(CardId(c))->p) + ", frame " +
+             std::to_string(d.w().frameNo());
+  return "";
+}
+
+// Replays the deal record: every card played from its player's hand, the led suit followed
+// while the hand held it.
+std::string legal_plays(const std::vector<DealEvent>& events) {
+  std::array<std::set<CardId>, 5> hands;
+  std::vector<CardId> table;
+  int led = 0;
+  for (const DealEvent& e : events) {
+    switch (e.kind) {
+      case DealEvent::Deal:
+        for (int s = 0; s < 4; ++s)
+          hands[size_t(s + 1)] = {e.hands[size_t(s)].begin(), e.hands[size_t(s)].end()};
+        break;
+      case DealEvent::Play: {
+        CardId c = e.cards[0];
+        auto& h = hands[size_t(e.seat)];
+        if (e.place != 1 && !h.count(c)) return std::string(card_name(c)) + " was not in the hand";
+        h.erase(c);
+        if (e.place == 1) {
+          led = card_suit(c);
+        } else if (card_suit(c) != led) {
+          for (CardId k : h)
+            if (card_suit(k) == led) return std::string(card_name(c)) + " left the led suit";
+        }
+        table.push_back(c);
+        break;
+      }
+      case DealEvent::Pickup:
+        for (CardId c : e.cards) hands[size_t(e.seat)].insert(c);
+        break;
+      case DealEvent::Draw:
+        hands[size_t(e.seat)].insert(e.cards[0]);
+        break;
+      default:
+        break;
+    }
+  }
+  return "";
+}
+
+class FriendPlays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!score_service_built()) GTEST_SKIP() << "tamzel-server is not built";
+    service_ = std::make_unique<ScoreService>();
+    host_ = std::make_unique<LiveDevice>("ASHA", service_->base());
+    fr_ = std::make_unique<LiveDevice>("POPY", service_->base());
+    rec_.listener = [this](const DealEvent& e) { events_.push_back(e); };
+    lend_recorder(host_->d.w(), &rec_);
+  }
+  void TearDown() override {
+    if (host_) lend_recorder(host_->d.w(), nullptr);
+  }
+  // One frame of both devices at 60 a second; `friendOn` false leaves the friend's device
+  // silent, as one whose network went.
+  void frame(bool friendOn = true) {
+    host_->d.botTurn();
+    host_->d.step();
+    if (friendOn) {
+      fr_->d.botTurn();
+      fr_->d.step();
+    }
+    next_ += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next_);
+  }
+  template <class Done>
+  bool until(Done done, double seconds, bool friendOn = true) {
+    auto give_up = Wall::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (!done()) {
+      if (Wall::now() > give_up) return false;
+      frame(friendOn);
+    }
+    return true;
+  }
+  // Invite, join, both tables open, Start.
+  void seat() {
+    next_ = Wall::now();
+    Device& h = host_->d;
+    Device& f = fr_->d;
+    h.enter("menu");
+    h.tapOn<oButton_Friends>();
+    h.step();
+    h.tapOn<oButton_P2>();
+    ASSERT_TRUE(until([&] { return h.w().screenName() == "rLobbyWait"; }, 10));
+    f.enter("rMenu_multi");
+    f.tapOn<oButton_PJoin>();
+    f.step();
+    f.type(h.g().roomname);
+    f.tapOn<obj_searchLobby>();
+    ASSERT_TRUE(until(
+        [&] { return f.find<oMulti_play>() && h.g().hiP2name == "POPY" && h.find<oMulti_play>(); },
+        20));
+    h.tapOn<oMulti_play>();
+    f.tapOn<oMulti_play>();
+    ASSERT_TRUE(until([&] { return f.table() && f.table()->cards().size() == 52u; }, 10));
+    h.tapOn<oMultiStart>();
+    seat_ = h.find<oFriendSeat>();
+    play_ = f.find<oFriendPlay>();
+    ASSERT_TRUE(seat_ && play_);
+  }
+  bool hostAtTable() { return host_->d.w().screenName() == "room0_Multi"; }
+  int friendPlays() {
+    int n = 0;
+    for (const DealEvent& e : events_) n += e.kind == DealEvent::Play && e.seat == 2;
+    return n - seat_->computerTurns;
+  }
+
+  std::unique_ptr<ScoreService> service_;
+  std::unique_ptr<LiveDevice> host_, fr_;
+  DealRecorder rec_;
+  std::vector<DealEvent> events_;
+  oFriendSeat* seat_ = nullptr;
+  oFriendPlay* play_ = nullptr;
+  Wall::time_point next_;
+};
+
+}  // namespace
+
+TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
+  seat();
+  Device& h = host_->d;
+  Device& f = fr_->d;
+  EXPECT_EQ(h.g().n2, "POPY") << "the host's seat 2 is the friend";
+  bool cheated = false;
+  std::vector<double> delays;
+  int lastAnswered = -1;
+  CardId sent = card_01a;
+  Wall::time_point sentAt;
+  bool pending = false;
+  std::string broken;
+  auto watch = [&] {
+    if (!hostAtTable()) return;
+    if (broken.empty()) {
+      broken = one_place_each(h);
+      if (!broken.empty()) {
+        for (auto it = events_.rbegin(); it != events_.rend() && it != events_.rbegin() + 3; ++it)
+          broken += " | ev " + std::to_string(int(it->kind)) + " seat " + std::to_string(it->seat) +
+                    " f " + std::to_string(it->frame);
+      }
+    }
+    // Once: a doctored device sends a card of another suit while the hand holds the led one.
+    GameState& fg = f.g();
+    if (!cheated && play_->prompt.seat == 2 && play_->prompt.ask > 0 && play_->prompt.suit &&
+        play_->answeredAsk != play_->prompt.ask) {
+      bool holdsLed = false;
+      Card* other = nullptr;
+      for (EntityId id : hand_of(fg, 2)) {
+        Card* c = f.table()->card(id);
+        if (c->suit == play_->prompt.suit)
+          holdsLed = true;
+        else
+          other = c;
+      }
+      if (holdsLed && other) {
+        cheated = true;
+        play_->answer(other->card);
+      }
+    }
+    if (play_->answeredAsk != lastAnswered) {
+      lastAnswered = play_->answeredAsk;
+      if (Card* c = f.table()->card(fg.yid)) {
+        sent = c->card;
+        sentAt = Wall::now();
+        pending = true;
+      }
+    }
+    if (pending && h.table()->card(sent)->p != 2) {
+      pending = false;
+      delays.push_back(std::chrono::duration<double>(Wall::now() - sentAt).count());
+    }
+  };
+  until(
+      [&] {
+        watch();
+        return !hostAtTable();
+      },
+      400);
+  EXPECT_FALSE(hostAtTable()) << "the deal did not end";
+  EXPECT_EQ(broken, "");
+  EXPECT_EQ(legal_plays(events_), "");
+  EXPECT_TRUE(std::any_of(events_.begin(), events_.end(),
+                          [](const DealEvent& e) { return e.kind == DealEvent::End; }));
+  EXPECT_GE(friendPlays(), 3) << "seat 2 was played from the friend's device";
+  EXPECT_EQ(seat_->computerTurns, 0);
+  ASSERT_TRUE(cheated) << "the deal gave no turn to try an illegal card";
+  EXPECT_GE(seat_->refusals, 1);
+  EXPECT_GE(play_->refusalsSeen, 1) << "the friend's table showed the refusal";
+  ASSERT_FALSE(delays.empty());
+  std::sort(delays.begin(), delays.end());
+  double median = delays[delays.size() / 2], worst = delays.back();
+  std::printf(
+      "friend's release to his card on the host's table: %zu plays, median %.3f s, worst %.3f s\n",
+      delays.size(), median, worst);
+  EXPECT_LE(median, 1.5);
+}
+
+TEST_F(FriendPlays, ASilentFriendIsPlayedByTheComputerAndTakesHisSeatBack) {
+  seat();
+  Device& h = host_->d;
+  ASSERT_TRUE(until([&] { return friendPlays() >= 1 || !hostAtTable(); }, 120));
+  ASSERT_TRUE(hostAtTable());
+  // The friend's device goes quiet: at seat 2's next turn the computer plays it.
+  int before = seat_->computerTurns;
+  auto quiet = Wall::now();
+  ASSERT_TRUE(until([&] { return seat_->computerTurns > before || !hostAtTable(); }, 60, false));
+  ASSERT_TRUE(hostAtTable());
+  double took = std::chrono::duration<double>(Wall::now() - quiet).count();
+  EXPECT_FALSE(seat_->present());
+  EXPECT_TRUE(h.drawn().hasText("POPY is away"));
+  std::printf("silent friend replaced after %.1f s\n", took);
+  // Back again: the next turn of seat 2 is his.
+  int mine = friendPlays(), computer = seat_->computerTurns;
+  ASSERT_TRUE(until([&] { return friendPlays() > mine || !hostAtTable(); }, 90));
+  if (hostAtTable()) {
+    EXPECT_TRUE(seat_->present());
+    EXPECT_LE(seat_->computerTurns, computer + 1);
+  }
+}
