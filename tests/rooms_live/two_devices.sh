@@ -2,9 +2,11 @@
 # Two real game processes, each on its own Xvfb display, against one tamzel-server: the host
 # invites, the friend joins by the code, both open the shared table, the host starts, and a
 # picture of each table is taken at the same moment of the round.
-# usage: two_devices.sh TAMZEL TAMZEL_SERVER OUTDIR
+# With "play", both players also tap along their fans from the start on, so the friend plays
+# his own seat, and the pictures are taken once seat 2 has played.
+# usage: two_devices.sh TAMZEL TAMZEL_SERVER OUTDIR [play]
 set -euo pipefail
-game=$1 server=$2 out=$3
+game=$1 server=$2 out=$3 play=${4:-}
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -78,6 +80,17 @@ cat >"$work/host.txt" <<'SCRIPT'
 1400 press 683 376
 1401 release 683 376
 SCRIPT
+# Taps along a fan, one every 45 frames from frame $1 on.
+fan_taps() {
+  [ "$play" = play ] || return 0
+  local k=0
+  for f in $(seq "$1" 45 9000); do
+    x=$((380 + (k * 137) % 620))
+    printf '%d press %d 735\n%d release %d 735\n' "$f" "$x" $((f + 1)) "$x"
+    k=$((k + 1))
+  done
+}
+fan_taps 1500 >>"$work/host.txt"
 start_display host
 dh=$display
 DISPLAY=$dh "$game" --software --data-dir "$work/host" --service "$service" --seed 5 \
@@ -105,6 +118,7 @@ cat >"$work/friend.txt" <<SCRIPT
 800 press 512 556
 801 release 512 556
 SCRIPT
+fan_taps 1000 >>"$work/friend.txt"
 start_display friend
 df=$display
 DISPLAY=$df "$game" --software --data-dir "$work/friend" --service "$service" \
@@ -118,8 +132,17 @@ for _ in $(seq 400); do
 done
 grep -q '"how":"map"' "$work/friend.jsonl" 2>/dev/null || fail "the friend's table was never dealt"
 grep -q '"ev":"play"' "$work/host.jsonl" 2>/dev/null || fail "the host's deal never led"
-# A few plays into the round, both pictures at once.
-sleep 4
+# A few plays into the round, both pictures at once; with "play", once seat 2 has played twice
+# after the lead (the friend's own card or, were he away, the computer's).
+if [ "$play" = play ]; then
+  for _ in $(seq 600); do
+    [ "$(grep -c '"ev":"play","f":[0-9]*,"seat":2' "$work/host.jsonl" 2>/dev/null || true)" -ge 2 ] && break
+    sleep 0.1
+  done
+  sleep 1
+else
+  sleep 4
+fi
 import -display "$dh" -window root "$out/host_table.png" &
 shot=$!
 import -display "$df" -window root "$out/friend_table.png"
