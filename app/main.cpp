@@ -242,7 +242,6 @@ bool isLoopback(const std::string& url) {
 
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
-  EndSignals endSignals;  // before any thread starts
   Options opt;
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
@@ -328,6 +327,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The game's own run takes SIGTERM and SIGINT as a close; before any thread starts.
+  EndSignals endSignals;
   RealClock clock;
   Random random = opt.seed ? Random(true, *opt.seed) : Random();
   Random cosmetic;

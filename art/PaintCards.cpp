@@ -10,7 +10,9 @@ namespace {
 const Color kRed = Color::hex(0xC8102E), kBlack = Color::hex(0x1A1A24);
 const Color kGold = Color::hex(0xE2B33C), kGoldDark = Color::hex(0x8A6414);
 
-Color ink(int suit) { return suit_red(suit) ? kRed : kBlack; }
+Color ink(int suit) {
+  return suit_red(suit) ? kRed : kBlack;
+}
 
 // Pip centres of the number cards: column (-1 left, 0 middle, 1 right) and height 0..1.
 struct Pip {
@@ -27,8 +29,25 @@ const std::vector<Pip> kPips[11] = {
     {{-1, 0}, {1, 0}, {-1, 0.5}, {1, 0.5}, {-1, 1}, {1, 1}},
     {{-1, 0}, {1, 0}, {0, 0.25}, {-1, 0.5}, {1, 0.5}, {-1, 1}, {1, 1}},
     {{-1, 0}, {1, 0}, {0, 0.25}, {-1, 0.5}, {1, 0.5}, {0, 0.75}, {-1, 1}, {1, 1}},
-    {{-1, 0}, {1, 0}, {-1, 1 / 3.0}, {1, 1 / 3.0}, {0, 0.5}, {-1, 2 / 3.0}, {1, 2 / 3.0}, {-1, 1}, {1, 1}},
-    {{-1, 0}, {1, 0}, {0, 1 / 6.0}, {-1, 1 / 3.0}, {1, 1 / 3.0}, {-1, 2 / 3.0}, {1, 2 / 3.0}, {0, 5 / 6.0}, {-1, 1}, {1, 1}},
+    {{-1, 0},
+     {1, 0},
+     {-1, 1 / 3.0},
+     {1, 1 / 3.0},
+     {0, 0.5},
+     {-1, 2 / 3.0},
+     {1, 2 / 3.0},
+     {-1, 1},
+     {1, 1}},
+    {{-1, 0},
+     {1, 0},
+     {0, 1 / 6.0},
+     {-1, 1 / 3.0},
+     {1, 1 / 3.0},
+     {-1, 2 / 3.0},
+     {1, 2 / 3.0},
+     {0, 5 / 6.0},
+     {-1, 1},
+     {1, 1}},
 };
 
 const char* kRank[14] = {"", "A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
@@ -92,24 +111,59 @@ void court(Canvas& c, int rank, int suit) {
   }
   // Gold rule inside the frame.
   stroke(c, round_rect_pts(l + 3.5, t + 3.5, r - 3.5, b - 3.5, 3, 4), 1.2, kGold, true);
-  double cy = 76;
-  circle(c, 50, cy, 21, alpha(k, 0.12), 40);
-  ring(c, 50, cy, 21, 2, kGold, 40);
-  if (rank == 13) crown(c, 50, 50, 34, 14, 5, kGold);
-  if (rank == 12) crown(c, 50, 50, 28, 11, 3, kGold);
-  if (rank == 11) {
-    // The jack's feathered cap.
-    fan(c, transform(ellipse_pts(0, 0, 11, 3.2, 20), Xf{60, 38, 1, 35}), kGoldDark);
-    fan(c, transform(ellipse_pts(0, 0, 10, 2.2, 20), Xf{60, 38, 1, 35}), Color::hex(0xFFF3B0));
-    std::vector<Pt> dome;
-    for (int i = 0; i <= 20; ++i) dome.push_back({50 + 15 * std::cos(M_PI + M_PI * i / 20), 50 + 12 * std::sin(M_PI + M_PI * i / 20)});
-    fan(c, dome, k);
-    rect(c, 34, 47, 66, 51, kGold);
-    circle(c, 50, 49, 2, Color::hex(0xFFF3B0), 12);
+  // A figure, not a letter in a hat: the king bearded and crowned with a sword, the queen
+  // with long hair, a tiara and a flower, the jack young in a feathered cap with a halberd,
+  // each robed in a colour of his own so the three differ at a glance.
+  const Color skin = Color::hex(0xF2C9A0), skinDark = Color::hex(0xB07A52);
+  const Color robe = rank == 13   ? Color::hex(0xB3203A)
+                     : rank == 12 ? Color::hex(0x2B4FA8)
+                                  : Color::hex(0x2E8B57);
+  const Color steel = Color::hex(0xC9CED8), wood = Color::hex(0x7A4A22);
+  if (rank == 12) ellipse(c, 50, 76, 15.5, 19, Color::hex(0xB5802A), 32);  // hair behind
+  // Shoulders and robe, with a trim down the front.
+  poly(c, {{27, 123.5}, {29, 100}, {40, 89}, {60, 89}, {71, 100}, {73, 123.5}}, shade(robe, 0.6));
+  poly(c, {{29, 123.5}, {31, 101}, {41, 91}, {59, 91}, {69, 101}, {71, 123.5}}, robe);
+  rect(c, 47.5, 91, 52.5, 123.5, rank == 13 ? col::white : kGold);
+  if (rank == 13)
+    for (double y = 96; y < 122; y += 7) circle(c, 50, y, 1.1, kBlack, 8);
+  rect(c, 46, 80, 54, 91, skinDark);
+  circle(c, 50, 70, rank == 12 ? 10 : 11, skin, 28);
+  circle(c, 46, 69, 1.3, kBlack, 10);
+  circle(c, 54, 69, 1.3, kBlack, 10);
+  if (rank == 13) {
+    // Beard and moustache, then the tall crown and the sword.
+    poly(c, {{39, 71}, {61, 71}, {58, 86}, {50, 92}, {42, 86}}, Color::hex(0x6B4A30));
+    ellipse(c, 50, 74.5, 6, 1.6, Color::hex(0x4A301C), 16);
+    crown(c, 50, 60, 26, 13, 5, kGold);
+    thick_line(c, 69, 38, 69, 112, 2.4, steel);
+    thick_line(c, 64, 96, 74, 96, 2.2, kGold);
+    circle(c, 69, 116, 2.4, kGold, 12);
+  } else if (rank == 12) {
+    thick_line(c, 46.5, 76, 53.5, 76, 1.1, Color::hex(0xC0392B));
+    crown(c, 50, 60, 18, 8, 3, kGold);
+    for (int i = 0; i < 7; ++i)
+      circle(c, 42 + i * 16.0 / 6, 93 + std::sin(M_PI * i / 6) * 3, 1.2, Color::hex(0xFFF3B0), 8);
+    // A flower held up on the left.
+    thick_line(c, 34, 104, 34, 120, 1.2, Color::hex(0x2E7D32));
+    for (int i = 0; i < 5; ++i) {
+      double a = 2 * M_PI * i / 5;
+      circle(c, 34 + 3.2 * std::cos(a), 101 + 3.2 * std::sin(a), 2.4, Color::hex(0xF06292), 10);
+    }
+    circle(c, 34, 101, 1.8, Color::hex(0xFFD54A), 10);
+  } else {
+    thick_line(c, 46.5, 76, 53.5, 76, 1.1, Color::hex(0x8A3A2A));
+    // The feathered cap.
+    fan(c, transform(ellipse_pts(0, 0, 13, 6, 24), Xf{50, 60, 1, 0}), shade(robe, 0.7));
+    rect(c, 37, 59, 63, 62, kGold);
+    fan(c, transform(ellipse_pts(0, 0, 10, 2.4, 20), Xf{61, 50, 1, -50}), Color::hex(0xFFF3B0));
+    thick_line(c, 57, 58, 65, 42, 0.8, kGoldDark);
+    // The halberd on the left.
+    thick_line(c, 32, 34, 32, 120, 2, wood);
+    poly(c, {{32, 36}, {40, 40}, {40, 48}, {32, 50}}, steel);
+    poly(c, {{32, 28}, {34, 36}, {30, 36}}, steel);
   }
-  text_outlined(c, 50, cy + 1, kRank[rank], Font{Family::Cooper, 34}, k, col::white, 1.3);
-  suit_shape(c, suit, 67, 27, 10, k);
-  suit_shape(c, suit, 33, 113, 10, k, 180);
+  text_outlined(c, 50, 30, kRank[rank], Font{Family::Cooper, 14}, k, col::white, 0.8);
+  suit_shape(c, suit, rank == 11 ? 67 : 33, 27, 10, k);
 }
 
 }  // namespace
@@ -156,8 +210,9 @@ void card_back(Canvas& c, const SpriteInfo&, int) {
     };
     lim(x0, dx, 9, 91);
     lim(y0, dy, 9, 131);
-    if (t0 < t1) thick_line(c, x0 + dx * t0, y0 + dy * t0, x0 + dx * t1, y0 + dy * t1, 1.1,
-                            alpha(Color::hex(0xF4C9A0), 0.35));
+    if (t0 < t1)
+      thick_line(c, x0 + dx * t0, y0 + dy * t0, x0 + dx * t1, y0 + dy * t1, 1.1,
+                 alpha(Color::hex(0xF4C9A0), 0.35));
   };
   for (int i = -16; i <= 24; ++i) {
     clipLine(i * 10.0, 0, 1, 1.6);
@@ -168,7 +223,8 @@ void card_back(Canvas& c, const SpriteInfo&, int) {
   glow(c, 50, 70, 34, alpha(Color::hex(0xFFD27A), 0.35));
   circle(c, 50, 70, 22, kGoldDark, 48);
   circle(c, 50, 70, 20.5, kGold, 48);
-  fan_vgrad(c, ellipse_pts(50, 70, 17.5, 17.5, 48), 52, 88, Color::hex(0x9E1830), Color::hex(0x5A0816));
+  fan_vgrad(c, ellipse_pts(50, 70, 17.5, 17.5, 48), 52, 88, Color::hex(0x9E1830),
+            Color::hex(0x5A0816));
   suit_shape(c, Spades, 50, 70, 22, kGold);
   for (int i = 0; i < 4; ++i) {
     double a = i * 90 + 45;

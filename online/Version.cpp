@@ -113,6 +113,7 @@ void oCheckVersion::onTimer(int n) {
       pickNewVersion();
       // No update is offered without a store page to open.
       if (version_greater(newVersion, myVersion) && !store_page(w).empty()) {
+        w.create<oUpdateBoard>(0, 0);
         w.create<oButton_Update>(board_x(w) + 200, board_y(w) + 160);
         w.create<oButton_UpdateLater>(board_x(w) - 200, board_y(w) + 160);
       } else {
@@ -164,6 +165,14 @@ void oButton_Update::onClick() {
 
 void oButton_Update::onTimer(int n) {
   if (n == 0) world().gotoScreen("menu");
+}
+
+void oUpdateBoard::onDraw(Canvas& c) {
+  World& w = world();
+  double bx = board_x(w), by = board_y(w);
+  // The buttons floated on the background; the board also holds the "New version" line.
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, bx - 340, by + 105, 680,
+                        190);
 }
 
 void oButton_UpdateLater::onCreate() {

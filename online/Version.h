@@ -12,7 +12,9 @@ inline constexpr const char* kVersionStringIos = "3050i";
 inline constexpr const char* kVersionStringOther = "3051a";
 
 // Versions compare as texts, character by character; a beginning is smaller than the whole.
-inline bool version_greater(const std::string& a, const std::string& b) { return a > b; }
+inline bool version_greater(const std::string& a, const std::string& b) {
+  return a > b;
+}
 
 // Centre of the board the Welcome and Your Scores screens place their parts by.
 double board_x(World& w);
@@ -45,6 +47,14 @@ class oCheckVersion : public Entity {
 
  private:
   void pickNewVersion();
+};
+
+// The board the update prompt's two buttons and its line stand on.
+class oUpdateBoard : public Entity {
+ public:
+  TZ_ENTITY(oUpdateBoard)
+  void onCreate() override { depth = 1; }
+  void onDraw(Canvas& c) override;
 };
 
 class oButton_Update : public Button {

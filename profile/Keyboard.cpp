@@ -34,11 +34,24 @@ void obj_Keyboard::onCreate() {
 
 void obj_Keyboard::onDraw(Canvas& c) {
   World& w = world();
-  double cx = mid_x(w), cy = mid_y(w) - 120;
-  DRAW_24Hack(c);
+  // In an entry box of its own, 16 above its phone place: there it touched the top keys.
+  double cx = mid_x(w), cy = mid_y(w) - 136;
   const std::string& typed = gs(w).newName;
+  c.setColor(Color::hex(0x0A0E2A));
+  c.setAlpha(0.85);
+  c.fillRoundRect(cx - 170, cy - 22, cx + 170, cy + 22, 10);
+  c.setAlpha(1);
+  c.setColor(Color::hex(0x8090C0));
+  c.outlineRect(cx - 170, cy - 22, cx + 170, cy + 22, 2);
+  DRAW_24Hack(c);
   draw_text_outline(c, cx, cy, typed_text(typed), typed.empty() ? col::silver : col::yellow,
                     col::black, 1);
+  // The limit, so a dropped eleventh letter is no surprise.
+  DRAW_15(c);
+  c.setHAlign(HAlign::Right);
+  c.setColor(col::silver);
+  size_t n = display_name(typed).size();
+  c.drawText(cx + 160, cy, std::to_string(n) + "/" + std::to_string(kDisplayLen));
 }
 
 void obj_Keyboard::onKeyPress(int k) {

@@ -294,8 +294,9 @@ void oBoard_Reward::onCreate() {
   const SpriteInfo* si = world().sprites().info(sprite);
   parkedY = si ? -si->h / 2.0 : -320;
   y = parkedY;
-  auto* wbtn = world().create<oYes_Rewad>(x + 230, y + 40);
+  auto* wbtn = world().create<oYes_Rewad>(x + 215, y + 40);
   wbtn->depth = depth - 1;
+  wbtn->xscale = wbtn->yscale = 0.75;
   watch = wbtn->id();
   auto* cbtn = world().create<o_exitReward>(x, y);
   cbtn->depth = depth - 1;
@@ -305,7 +306,8 @@ void oBoard_Reward::onCreate() {
 
 void oBoard_Reward::onStep() {
   if (auto* wbtn = world().byId(watch)) {
-    wbtn->x = x + 230;
+    // A smaller button a little further in: at full size it hung over the strip's end.
+    wbtn->x = x + 215;
     wbtn->y = gs(world()).energy < 100 ? y + 40 : -200;
   }
   if (auto* cbtn = world().byId(close)) {
@@ -343,8 +345,9 @@ void oBoard_Reward::onDraw(Canvas& c) {
     c.setFont(fonts::Arial26);
     // The icon sits in the gap the spaces leave after "+1", whatever the font's widths.
     double gap = c.textWidth("    Free in "), after = c.textWidth("Free in ");
-    c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x + 160 - (gap + after) / 2, y - 55, 0.7,
-                 0.7);
+    // Small enough to leave a space on either side in the gap.
+    c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x + 160 - (gap + after) / 2, y - 55, 0.5,
+                 0.5);
     c.setColor(Color::hex(0xFFF0BE));
     c.setHAlign(HAlign::Right);
     c.drawText(x + 160, y - 55, "You will get +1    Free in ");
@@ -381,7 +384,7 @@ void oYes_Rewad::onTimer(int) {
 void oYes_Rewad::onDraw(Canvas& c) {
   Ads* a = chosen_ads(world());
   txt = a && a->rewardLoaded() ? "Watch" : "Wait";
-  if (sprite >= 0) c.drawSprite(sprite, press ? 1 : 0, x, y);
+  if (sprite >= 0) c.drawSprite(sprite, press ? 1 : 0, x, y, xscale, yscale);
   DRAW_20(c);
   draw_text_outline(c, x - 4, y, txt, col::white, col::black, 1);
 }

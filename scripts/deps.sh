@@ -9,7 +9,8 @@ PKGS=(build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-hack fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
-  curl file dpkg-dev desktop-file-utils appstream)
+  curl file dpkg-dev desktop-file-utils appstream
+  clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

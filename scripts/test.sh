@@ -22,4 +22,6 @@ bash scripts/install_test.sh build
 echo "== build and test with sanitizers"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMZEL_SANITIZE=ON -DTAMZEL_BENCH=OFF
+echo "== fuzz the INI reader and the answer reader"
+bash scripts/fuzz.sh 60
 echo "== all tests passed"

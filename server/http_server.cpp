@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace tamzel::server {
@@ -30,97 +31,168 @@ struct HttpServer::Impl {
     bool stopped = false;
     // Declared before the io_context: sessions still queued in it count
     // themselves out when it is destroyed.
-    std::atomic<std::size_t> connections{0};
+    std::mutex peers_mu;
+    std::size_t connections = 0;
+    std::map<asio::ip::address, std::size_t> peers;
     asio::io_context ioc;
     tcp::acceptor acceptor;
     asio::steady_timer retry;
 
     void accept();
+    bool admit(const asio::ip::address& peer);
+    void release(const asio::ip::address& peer);
 };
+
+bool HttpServer::Impl::admit(const asio::ip::address& peer) {
+    std::lock_guard lock(peers_mu);
+    auto it = peers.try_emplace(peer, 0).first;
+    const std::size_t held = it->second;
+    const std::size_t room = held == 0 ? options.max_connections
+                                       : options.max_connections - options.max_connections / 8;
+    if (connections >= room || held >= options.max_per_peer) {
+        if (held == 0) peers.erase(it);
+        return false;
+    }
+    ++it->second;
+    ++connections;
+    return true;
+}
+
+void HttpServer::Impl::release(const asio::ip::address& peer) {
+    std::lock_guard lock(peers_mu);
+    --connections;
+    auto it = peers.find(peer);
+    if (it != peers.end() && --it->second == 0) peers.erase(it);
+}
 
 namespace {
 
+constexpr const char* kBadRequest = "<success>0</success><error>bad request</error>";
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, HttpServer::Impl& server)
-        : stream_(std::move(socket)), server_(server) {}
-    ~Session() { server_.connections.fetch_sub(1); }
+    Session(tcp::socket&& socket, HttpServer::Impl& server, asio::ip::address peer)
+        : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
+    ~Session() { server_.release(peer_); }
 
     void run() {
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
     }
 
 private:
-    void read() {
-        parser_.emplace();
-        parser_->header_limit(8 * 1024);
-        parser_->body_limit(0);
+    // Between requests a kept-alive connection may sit idle; once a request
+    // has begun, its header must arrive within the short header deadline.
+    void wait_for_request() {
+        if (buffer_.size() > 0) return read_header();
         stream_.expires_after(std::chrono::seconds(server_.options.idle_seconds));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             self->on_read(ec);
-                         });
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->read_header();
+                                });
     }
 
-    void on_read(beast::error_code ec) {
+    void read_header() {
+        parser_.emplace();
+        // Bodies are never read: a request with one is refused on its header.
+        parser_->header_limit(8 * 1024);
+        stream_.expires_after(std::chrono::seconds(server_.options.header_seconds));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    self->on_header(ec);
+                                });
+    }
+
+    void on_header(beast::error_code ec) {
         if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
             ec == asio::error::connection_reset || ec == asio::error::eof ||
             ec == asio::error::operation_aborted)
             return close();
-        if (ec) {
-            // A request we cannot parse (too long a line, a body): answer and close.
-            return respond(http::status::bad_request, "<success>0</success><error>bad request</error>", false, 11);
-        }
+        // A request we cannot parse (too long a line, say): answer and close.
+        if (ec) return refuse(http::status::bad_request, kBadRequest, 11, false);
         const auto& req = parser_->get();
-        const bool keep = req.keep_alive();
-        if (req.method() != http::verb::get && req.method() != http::verb::head)
-            return respond(http::status::method_not_allowed, "<success>0</success><error>method</error>",
-                           keep, req.version());
-        const bool head = req.method() == http::verb::head;
         const unsigned version = req.version();
+        // Only GET reads; HEAD would run a submission without its answer.
+        if (req.method() != http::verb::get)
+            return refuse(http::status::method_not_allowed, "<success>0</success><error>method</error>",
+                          version, req.method() == http::verb::head);
+        const std::size_t hosts = req.count(http::field::host);
+        if (hosts > 1 || (version >= 11 && hosts == 0) || !parser_->is_done())
+            return refuse(http::status::bad_request, kBadRequest, version, false);
+        const bool keep = req.keep_alive();
         // A write finishes later: its answer is built back on this
         // session's strand, so no io thread waits for the writer.
         auto self = shared_from_this();
         server_.service.handle(
             std::string_view(req.target().data(), req.target().size()),
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
-            [self, head, keep, version](Response r) {
-                if (r.shared && !head) return self->respond_shared(static_cast<http::status>(r.status),
-                                                                   std::move(r.shared), keep, version);
-                self->respond(static_cast<http::status>(r.status), head ? std::string() : std::move(r.body), keep,
-                              version);
+            [self, keep, version](Response r) {
+                if (r.shared)
+                    return self->respond_shared(static_cast<http::status>(r.status), std::move(r.shared), keep,
+                                                version);
+                self->respond(static_cast<http::status>(r.status), std::move(r.body), keep, version, false);
             });
     }
 
-    void respond(http::status status, std::string body, bool keep, unsigned version) {
+    // The connection ends after this answer; what the client sent after the
+    // request is not read.
+    void refuse(http::status status, std::string body, unsigned version, bool head) {
+        respond(status, head ? std::string() : std::move(body), false, version,
+                status == http::status::method_not_allowed);
+    }
+
+    void respond(http::status status, std::string body, bool keep, unsigned version, bool allow) {
         auto res = std::make_shared<http::response<http::string_body>>(status, version);
+        res->body() = std::move(body);
+        send(std::move(res), keep, allow);
+    }
+
+    // `hold` keeps a shared body alive until it is written.
+    template <class Body>
+    void send(std::shared_ptr<http::response<Body>> res, bool keep, bool allow,
+              std::shared_ptr<const std::string> hold = {}) {
         res->set(http::field::server, "tamzel-server");
         res->set(http::field::content_type, "text/html; charset=utf-8");
         res->set(http::field::cache_control, "no-store");
+        if (allow) res->set(http::field::allow, "GET");
         res->keep_alive(keep);
-        res->body() = std::move(body);
         res->prepare_payload();
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, keep](beast::error_code ec, std::size_t) {
-                              if (ec || !keep) return self->close();
-                              self->read();
+        auto& msg = *res;
+        http::async_write(stream_, msg,
+                          [self = shared_from_this(), res = std::move(res), hold = std::move(hold),
+                           keep](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              if (!keep) return self->linger();
+                              self->wait_for_request();
                           });
     }
 
     // A kept answer goes out from where it is kept, without a copy.
     void respond_shared(http::status status, std::shared_ptr<const std::string> body, bool keep, unsigned version) {
         auto res = std::make_shared<http::response<http::span_body<const char>>>(status, version);
-        res->set(http::field::server, "tamzel-server");
-        res->set(http::field::content_type, "text/html; charset=utf-8");
-        res->set(http::field::cache_control, "no-store");
-        res->keep_alive(keep);
         res->body() = http::span_body<const char>::value_type(body->data(), body->size());
-        res->prepare_payload();
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, body, keep](beast::error_code ec, std::size_t) {
-                              if (ec || !keep) return self->close();
-                              self->read();
-                          });
+        send(std::move(res), keep, false, std::move(body));
+    }
+
+    // Closing with unread input makes the kernel reset the connection, and
+    // the client then drops answers it has not read yet. So: end our side,
+    // read and discard what still comes for a little while, then close.
+    void linger() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) return close();
+        buffer_.clear();
+        stream_.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > 256 * 1024) return self->close();
+            self->drain();
+        });
     }
 
     void close() {
@@ -133,6 +205,8 @@ private:
     beast::flat_buffer buffer_{8 * 1024};
     std::optional<http::request_parser<http::empty_body>> parser_;
     HttpServer::Impl& server_;
+    asio::ip::address peer_;
+    std::size_t drained_ = 0;
 };
 
 }  // namespace
@@ -150,13 +224,13 @@ void HttpServer::Impl::accept() {
             });
             return;
         }
-        if (connections.fetch_add(1) >= options.max_connections) {
-            connections.fetch_sub(1);
+        auto peer = socket.remote_endpoint(ec).address();
+        if (ec || !admit(peer)) {
             beast::error_code ignored;
             socket.close(ignored);
         } else {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(std::move(socket), *this)->run();
+            std::make_shared<Session>(std::move(socket), *this, peer)->run();
         }
         accept();
     });

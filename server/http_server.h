@@ -17,10 +17,15 @@ struct HttpOptions {
     int threads = 0;            // 0: a few, by the machine
     int idle_seconds = 120;     // a kept-alive connection silent this long is closed
     std::size_t max_connections = 16384;
+    int header_seconds = 5;          // from a request's first byte to the end of its header
+    std::size_t max_per_peer = 256;  // connections one address may hold at once
 };
 
 // Asynchronous HTTP/1.1 on one io_context run by a few threads: an idle
 // kept-alive connection costs a socket and a small buffer, never a thread.
+// One address holds at most max_per_peer connections, and the last eighth of
+// max_connections is kept for addresses that hold none yet, so a client that
+// opens and starves connections cannot lock the others out.
 class HttpServer {
 public:
     HttpServer(Service& service, HttpOptions options);

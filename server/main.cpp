@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
     try {
         SystemClock clock;
-        auto storage = open_storage(config->db, clock);
+        auto storage = open_storage(config->db);
         Service service(*storage, clock, config->settings);
         HttpServer server(service, config->http);
         server.start();

@@ -1,11 +1,11 @@
 #include "open_storage.h"
 
+#include "pg_storage.h"
+#include "sqlite_storage.h"
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-
-#include "pg_storage.h"
-#include "sqlite_storage.h"
 
 namespace tamzel::server {
 
@@ -24,8 +24,8 @@ std::string redacted(const std::string& db) {
     return db.substr(0, colon + 1) + "***" + db.substr(at);
 }
 
-std::unique_ptr<Storage> open_storage(const std::string& db, const Clock& clock) {
-    if (is_postgres_url(db)) return std::make_unique<PgStorage>(db, clock);
+std::unique_ptr<Storage> open_storage(const std::string& db) {
+    if (is_postgres_url(db)) return std::make_unique<PgStorage>(db);
     std::error_code ec;
     auto dir = std::filesystem::path(db).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);

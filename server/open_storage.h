@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "clock.h"
 #include "storage.h"
 
 namespace tamzel::server {
@@ -17,6 +16,6 @@ std::string redacted(const std::string& db);
 
 // The storage the database argument names; a SQLite file's folder is
 // created when missing.
-std::unique_ptr<Storage> open_storage(const std::string& db, const Clock& clock);
+std::unique_ptr<Storage> open_storage(const std::string& db);
 
 }  // namespace tamzel::server

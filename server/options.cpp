@@ -10,12 +10,15 @@ namespace tamzel::server {
 const char* const kUsage =
     "usage: tamzel-server [--port N] [--bind ADDR] [--db FILE] [--salt TEXT]\n"
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
+    "                     [--max-per-peer N] [--header-seconds N]\n"
     "  --port     TCP port, 0 picks a free one (default 8088)\n"
     "  --bind     address to listen on (default 127.0.0.1)\n"
     "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db), or a\n"
     "             PostgreSQL database as postgresql://user@host:port/dbname\n"
     "  --salt     request digest key shared with the game (default: the game's)\n"
-    "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n";
+    "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n"
+    "  --max-per-peer  connections one client address may hold (default 256)\n"
+    "  --header-seconds  time a request's header may take to arrive (default 5)\n";
 
 std::string default_db_path() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -68,6 +71,12 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--threads") {
             if (!number(value, 256, n)) return fail("bad --threads");
             c.http.threads = static_cast<int>(n);
+        } else if (key == "--max-per-peer") {
+            if (!number(value, 1 << 20, n) || n == 0) return fail("bad --max-per-peer");
+            c.http.max_per_peer = static_cast<std::size_t>(n);
+        } else if (key == "--header-seconds") {
+            if (!number(value, 3600, n) || n == 0) return fail("bad --header-seconds");
+            c.http.header_seconds = static_cast<int>(n);
         } else if (key == "--bind") {
             c.http.bind = value;
         } else if (key == "--db") {

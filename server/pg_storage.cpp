@@ -1,12 +1,14 @@
 #include "pg_storage.h"
 
-#include <algorithm>
-#include <iterator>
+#include "log.h"
+
 #include <pqxx/pqxx>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
-
-#include "log.h"
 
 namespace tamzel::server {
 
@@ -45,6 +47,10 @@ CREATE TABLE rollovers(
   at  timestamptz NOT NULL DEFAULT now()
 );
 )sql",
+    R"sql(
+CREATE INDEX players_by_yesterday ON players(day, yesterday DESC, name);
+CREATE INDEX players_to_roll ON players(day) WHERE today <> 0 OR yesterday <> 0;
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
@@ -69,7 +75,11 @@ struct Statement {
 const Statement kStatements[] = {
     {"world", SELECT_PLAYERS "WHERE total > 0 ORDER BY total DESC, name LIMIT $2"},
     {"today", SELECT_PLAYERS "WHERE day = $1 AND today > 0 ORDER BY today DESC, name LIMIT $2"},
-    {"yesterday", SELECT_PLAYERS "WHERE day IN ($1, $1 - 1) AND " YESTERDAY_ON " > 0 ORDER BY 5 DESC, name LIMIT $2"},
+    // Yesterday's scores are on records of today or of yesterday; each part
+    // reads its own index in rank order, so the cost stays flat with the players.
+    {"yesterday", "(" SELECT_PLAYERS "WHERE day = $1 AND yesterday > 0 ORDER BY yesterday DESC, name LIMIT $2) "
+                  "UNION ALL (" SELECT_PLAYERS "WHERE day = $1 - 1 AND today > 0 ORDER BY today DESC, name LIMIT $2) "
+                  "ORDER BY 5 DESC, 1 LIMIT $2"},
     {"find_player", SELECT_PLAYERS "WHERE name = $2"},
     // $1 day, $2 name, $3 total, $4 photo, $5 today, $6 version or NULL
     {"upsert", R"sql(
@@ -92,14 +102,16 @@ UPDATE players AS p SET
   version = coalesce($5::text, p.version)
 WHERE name = $2)sql" RETURNING_PLAYER},
     {"roll_claim", "INSERT INTO rollovers(day) VALUES($1) ON CONFLICT DO NOTHING"},
-    // Rows are locked in name order, as the writers lock them.
+    // Up to $2 records of earlier days onto the day $1. A record a writer
+    // holds is skipped: its write rolls it over itself. Never waiting for a
+    // lock, this takes part in no deadlock.
     {"roll_players", R"sql(
 UPDATE players AS p SET
   yesterday = CASE WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
   today = 0,
   day = $1
 WHERE p.name IN (SELECT name FROM players WHERE day < $1 AND (today <> 0 OR yesterday <> 0)
-                 ORDER BY name FOR UPDATE))sql"},
+                 LIMIT $2 FOR UPDATE SKIP LOCKED))sql"},
     {"roll_latest", "SELECT coalesce(max(day), 0) FROM rollovers"},
     {"room_expire",
      "DELETE FROM rooms WHERE name IN (SELECT name FROM rooms WHERE updated < $1 FOR UPDATE SKIP "
@@ -172,6 +184,8 @@ const char* version_or_null(const Submission& s) {
 
 // Writes queued at once go into one transaction, up to this many.
 constexpr std::size_t kMaxBatch = 256;
+// Records moved onto a new day per transaction.
+constexpr long kRollChunk = 2000;
 
 void migrate(pqxx::connection& c) {
     pqxx::work w(c);
@@ -216,19 +230,21 @@ int PgStorage::schema_version() {
     return kSchemaVersion;
 }
 
-PgStorage::PgStorage(const std::string& url, const Clock& clock, PgOptions options)
-    : url_(url), options_(options), cache_(clock) {
+PgStorage::PgStorage(const std::string& url, PgOptions options) : url_(url), options_(options) {
     options_.readers = std::max(1, options_.readers);
     options_.writers = std::max(1, options_.writers);
     auto first = connect();
     migrate(first->c);
     {
         pqxx::nontransaction n(first->c);
-        rolled_day_ = n.exec_prepared("roll_latest")[0][0].as<std::int64_t>();
+        // The latest day claimed is gone over again for records left behind.
+        wanted_day_ = n.exec_prepared("roll_latest")[0][0].as<std::int64_t>();
+        rolled_day_ = wanted_day_ > 0 ? wanted_day_ - 1 : 0;
     }
     give_back(std::move(first));
     ++open_readers_;
     for (int i = 0; i < options_.writers; ++i) writers_.emplace_back([this] { write_loop(); });
+    roller_ = std::thread([this] { roll_loop(); });
 }
 
 PgStorage::~PgStorage() {
@@ -238,6 +254,12 @@ PgStorage::~PgStorage() {
     }
     queue_cv_.notify_all();
     for (auto& t : writers_) t.join();  // after the queued writes are done
+    {
+        std::lock_guard lock(roll_mu_);
+        roll_stop_ = true;
+    }
+    roll_cv_.notify_all();
+    roller_.join();
 }
 
 std::unique_ptr<PgConnection> PgStorage::connect() {
@@ -289,29 +311,59 @@ auto PgStorage::read(F f) {
     }
 }
 
-// The day's first front end moves every record with scores of an earlier day
-// onto this day, in one transaction. The key of `rollovers` lets exactly one
-// transaction claim the day; the others find it claimed and change nothing.
-// Reads never depend on it having happened, since every query views a record
-// relative to its own day.
+// A request on a day not rolled over yet hands the day to the roll-over
+// thread; the request itself goes on, since every query views a record
+// relative to its own day and so never depends on the roll-over.
 void PgStorage::roll_over(std::int64_t day) {
     if (day <= rolled_day_.load()) return;
-    std::unique_lock lock(roll_mu_, std::try_to_lock);
-    if (!lock.owns_lock() || day <= rolled_day_.load()) return;
-    try {
-        auto lease = borrow();
+    {
+        std::lock_guard lock(roll_mu_);
+        if (day <= wanted_day_) return;
+        wanted_day_ = day;
+    }
+    roll_cv_.notify_one();
+}
+
+// The day's first front end claims the day: the key of `rollovers` lets
+// exactly one transaction do that, with the first records it moves onto the
+// day. The other records follow in transactions of kRollChunk, so a writer
+// never waits long for one (a single transaction over a million records held
+// every submission back for half a minute). Each record moves once, since
+// only records of earlier days move; a front end that started while records
+// were left, or whose claimant died, moves the rest.
+void PgStorage::roll_loop() {
+    std::unique_ptr<PgConnection> c;
+    std::unique_lock lock(roll_mu_);
+    for (;;) {
+        roll_cv_.wait(lock, [this] { return roll_stop_ || wanted_day_ > rolled_day_.load(); });
+        if (roll_stop_) return;
+        const std::int64_t day = wanted_day_;
+        lock.unlock();
+        bool done = false;
         try {
-            pqxx::work w(*lease);
-            if (w.exec_prepared("roll_claim", day).affected_rows() == 1) w.exec_prepared("roll_players", day);
-            w.commit();
-        } catch (const pqxx::broken_connection&) {
-            lease.drop();
-            throw;
+            if (!c) c = connect();
+            std::size_t moved_all = 0;
+            for (bool first = true;; first = false) {
+                pqxx::work w(c->c);
+                if (first) w.exec_prepared("roll_claim", day);
+                const auto moved = w.exec_prepared("roll_players", day, kRollChunk).affected_rows();
+                w.commit();
+                moved_all += moved;
+                if (moved < kRollChunk) break;
+            }
+            // The records' old versions would slow every list read of the
+            // old day's index until the autovacuum comes round.
+            if (moved_all > 0) pqxx::nontransaction(c->c).exec("VACUUM (ANALYZE) players");
+            done = true;
+        } catch (const std::exception& e) {
+            c.reset();
+            log_line(std::string("roll-over: ") + e.what());
         }
-        rolled_day_ = day;
-    } catch (const std::exception& e) {
-        // Tried again by the next request of the day.
-        log_line(std::string("roll-over: ") + e.what());
+        lock.lock();
+        if (done) rolled_day_ = std::max(rolled_day_.load(), day);
+        // A failed roll-over is tried again a second later.
+        else if (roll_cv_.wait_for(lock, std::chrono::seconds(1), [this] { return roll_stop_; }))
+            return;
     }
 }
 
@@ -378,7 +430,7 @@ void PgStorage::write_loop() {
 
 void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) {
     roll_over(day);
-    auto stored = std::make_shared<std::optional<Player>>();
+    auto stored = std::make_shared<bool>(false);
     std::string key = "p" + s.name;
     enqueue({std::move(key),
              [s = std::move(s), day, stored](pqxx::transaction_base& w) {
@@ -387,12 +439,9 @@ void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(s
                      create
                          ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s))
                          : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
-                 *stored = r.empty() ? std::nullopt : std::optional<Player>(read_player(r[0]));
+                 *stored = !r.empty();
              },
-             [this, day, stored, done = std::move(done)](std::exception_ptr e) {
-                 if (!e && *stored) cache_.wrote(**stored, day);
-                 done(e, !e && stored->has_value());
-             }});
+             [stored, done = std::move(done)](std::exception_ptr e) { done(e, !e && *stored); }});
 }
 
 std::optional<Player> PgStorage::find_player(const std::string& name, std::int64_t day) {
@@ -404,29 +453,20 @@ std::optional<Player> PgStorage::find_player(const std::string& name, std::int64
     });
 }
 
-std::vector<Player> PgStorage::list(ListKind kind, std::int64_t day, int limit) {
+std::vector<Player> PgStorage::list(const char* statement, std::int64_t day, int limit) {
     roll_over(day);
-    const char* statement = kind == ListKind::World ? "world" : kind == ListKind::Today ? "today" : "yesterday";
-    return cache_.get(kind, day, limit, [&] {
-        return read([&](pqxx::transaction_base& n) {
-            auto r = n.exec_prepared(statement, day, limit);
-            std::vector<Player> out;
-            out.reserve(r.size());
-            for (const auto& row : r) out.push_back(read_player(row));
-            return out;
-        });
+    return read([&](pqxx::transaction_base& n) {
+        auto r = n.exec_prepared(statement, day, limit);
+        std::vector<Player> out;
+        out.reserve(r.size());
+        for (const auto& row : r) out.push_back(read_player(row));
+        return out;
     });
 }
 
-std::vector<Player> PgStorage::world_list(std::int64_t day, int limit) {
-    return list(ListKind::World, day, limit);
-}
-std::vector<Player> PgStorage::today_list(std::int64_t day, int limit) {
-    return list(ListKind::Today, day, limit);
-}
-std::vector<Player> PgStorage::yesterday_list(std::int64_t day, int limit) {
-    return list(ListKind::Yesterday, day, limit);
-}
+std::vector<Player> PgStorage::world_list(std::int64_t day, int limit) { return list("world", day, limit); }
+std::vector<Player> PgStorage::today_list(std::int64_t day, int limit) { return list("today", day, limit); }
+std::vector<Player> PgStorage::yesterday_list(std::int64_t day, int limit) { return list("yesterday", day, limit); }
 
 void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
                                std::function<void(std::exception_ptr, Room)> done) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -10,10 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "clock.h"
-#include "list_cache.h"
-#include "storage.h"
-
 namespace pqxx {
 class transaction_base;
 }  // namespace pqxx
@@ -23,19 +21,19 @@ namespace tamzel::server {
 struct PgConnection;
 
 struct PgOptions {
-    int readers = 4;  // connections for reads, shared by the request threads
+    int readers = 8;  // connections for reads, one per request thread by default
     int writers = 4;  // writer threads, each with a connection of its own
 };
 
 // PostgreSQL through libpqxx, for several front ends on one database. Writes
 // are queued to a few writer threads, each committing the writes it takes
-// together; the lists are kept per front end (see ListCache). The UTC
-// roll-over is done once per day by whichever front end sees the day first.
+// together; reads share a small pool of connections. The UTC roll-over is
+// done once per day by whichever front end sees the day first.
 class PgStorage final : public Storage {
 public:
     // `url` is a libpq connection string or postgresql:// URL. Creates or
     // migrates the schema; throws when the database cannot be reached.
-    PgStorage(const std::string& url, const Clock& clock, PgOptions options = {});
+    explicit PgStorage(const std::string& url, PgOptions options = {});
     ~PgStorage() override;
 
     void submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) override;
@@ -58,7 +56,8 @@ private:
     void give_back(std::unique_ptr<PgConnection> c);
     std::unique_ptr<PgConnection> connect();
     void roll_over(std::int64_t day);
-    std::vector<Player> list(ListKind kind, std::int64_t day, int limit);
+    void roll_loop();
+    std::vector<Player> list(const char* statement, std::int64_t day, int limit);
 
     struct Job {
         std::string key;                                   // batches lock rows in key order, so they never deadlock
@@ -72,9 +71,12 @@ private:
 
     std::string url_;
     PgOptions options_;
-    ListCache cache_;
     std::atomic<std::int64_t> rolled_day_{0};
     std::mutex roll_mu_;
+    std::condition_variable roll_cv_;
+    std::int64_t wanted_day_ = 0;  // the newest day a request has met
+    bool roll_stop_ = false;
+    std::thread roller_;
 
     std::mutex pool_mu_;
     std::condition_variable pool_cv_;

@@ -262,13 +262,24 @@ private:
 namespace {
 // Writes queued at once go into one transaction, up to this many.
 constexpr std::size_t kMaxBatch = 256;
-// Past this many frames (16 MB of 4 KB pages) the writer restarts the log.
-// Readers never stop under load, so a passive checkpoint alone never lets
-// the log start over and it grows without bound.
-constexpr int kRestartFrames = 4096;
+// The log is truncated by a checkpoint once it holds this many frames (of
+// 4 KB pages), so it never grows much past what was written since the last
+// one: on a small disk it must not take the space the database needs.
+constexpr int kCheckpointFrames = 64;
+// Past this many the checkpointer has fallen behind (readers kept it busy)
+// and the writer truncates the log itself.
+constexpr int kWriterCheckpointFrames = 1024;
+
+// TRUNCATE waits for the readers of the old log, which are short; when
+// they do not finish in time, a passive checkpoint still copies what it can.
+int truncate_log(sqlite3* db) {
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc == SQLITE_BUSY) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return rc;
+}
 
 int count_frames(void* frames, sqlite3*, const char*, int n) {
-    *static_cast<int*>(frames) = n;
+    static_cast<std::atomic<int>*>(frames)->store(n);
     return SQLITE_OK;
 }
 }  // namespace
@@ -319,6 +330,16 @@ void SqliteStorage::write_loop() {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
         errors.assign(batch.size(), nullptr);
+        if (checkpoint_first_) {
+            // The last write failed, perhaps on a full disk: free the log's
+            // space first, or this write fails the same way.
+            sqlite3_busy_timeout(writer_->handle(), 50);
+            if (truncate_log(writer_->handle()) == SQLITE_OK) {
+                checkpoint_first_ = false;
+                wal_frames_ = 0;
+            }
+            sqlite3_busy_timeout(writer_->handle(), 5000);
+        }
         try {
             Transaction tx(*writer_);
             for (auto& j : batch) j.run(*writer_);
@@ -336,37 +357,45 @@ void SqliteStorage::write_loop() {
             }
         }
         // Answers go out only now, after the commit.
+        bool failed = false;
         for (std::size_t i = 0; i < batch.size(); ++i) {
+            failed = failed || errors[i];
             try {
                 batch[i].done(errors[i]);
             } catch (...) {
             }
         }
         batch.clear();
-        restart_wal_when_long();
+        checkpoint_after(failed);
     }
 }
 
-void SqliteStorage::restart_wal_when_long() {
-    if (wal_frames_ < kRestartFrames) return;
-    // RESTART waits for the readers of the old log, which are short; a
-    // short limit keeps the writer from stalling behind the checkpointer.
-    sqlite3_busy_timeout(writer_->handle(), 50);
-    int log = 0;
-    if (sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_RESTART, &log, nullptr) ==
-        SQLITE_OK)
-        wal_frames_ = 0;
-    sqlite3_busy_timeout(writer_->handle(), 5000);
+void SqliteStorage::checkpoint_after(bool failed) {
+    if (failed) checkpoint_first_ = true;
+    const int frames = wal_frames_;
+    if (frames >= kWriterCheckpointFrames) {
+        sqlite3_busy_timeout(writer_->handle(), 50);
+        if (truncate_log(writer_->handle()) == SQLITE_OK) wal_frames_ = 0;
+        sqlite3_busy_timeout(writer_->handle(), 5000);
+    } else if (frames >= kCheckpointFrames) {
+        {
+            std::lock_guard lock(stop_mu_);
+            checkpoint_wanted_ = true;
+        }
+        stop_cv_.notify_all();
+    }
 }
 
 void SqliteStorage::checkpoint_loop() {
     SqliteConnection c(path_);
+    sqlite3_busy_timeout(c.handle(), 100);
     std::unique_lock lock(stop_mu_);
-    while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+    for (;;) {
+        stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_ || checkpoint_wanted_; });
+        if (stopping_) break;
+        checkpoint_wanted_ = false;
         lock.unlock();
-        // PASSIVE never waits for readers or the writer; a busy moment is
-        // simply caught up on the next round.
-        sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (wal_frames_ > 0 && truncate_log(c.handle()) == SQLITE_OK) wal_frames_ = 0;
         lock.lock();
     }
     lock.unlock();

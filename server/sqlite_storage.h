@@ -2,6 +2,7 @@
 
 #include "storage.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -53,12 +54,13 @@ private:
     };
     void enqueue(Job job);
     void write_loop();
-    void restart_wal_when_long();
+    void checkpoint_after(bool failed);
     std::mutex queue_mu_;
     std::condition_variable queue_cv_;
     std::deque<Job> queue_;
     bool closing_ = false;
-    int wal_frames_ = 0;  // frames in the log after the last commit
+    std::atomic<int> wal_frames_{0};  // frames in the log after the last commit
+    bool checkpoint_first_ = false;   // a write failed: truncate the log before the next
     std::thread writer_thread_;
     // Readers are opened on demand, so there are never more than the
     // threads that read at once.
@@ -66,11 +68,13 @@ private:
     std::vector<std::unique_ptr<SqliteConnection>> pool_;
 
     // Checkpoints run here rather than inside a commit, where their fsync
-    // would hold every writer back.
+    // would hold every writer back; the writer asks for one when the log
+    // grows, and they truncate it.
     void checkpoint_loop();
     std::mutex stop_mu_;
     std::condition_variable stop_cv_;
     bool stopping_ = false;
+    bool checkpoint_wanted_ = false;
     std::thread checkpointer_;
 };
 

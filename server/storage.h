@@ -40,9 +40,10 @@ struct Room {
     std::int64_t turn = 0;
 };
 
-// What the request handling needs from a database. SQLite is one
-// implementation; a server database can take its place when one machine is
-// no longer enough. Implementations must be safe to call from several threads.
+// What the request handling needs from a database: SQLite for one front
+// end, PostgreSQL for several sharing one database (open_storage picks by
+// the database argument). Implementations must be safe to call from several
+// threads.
 class Storage {
 public:
     virtual ~Storage() = default;

@@ -69,6 +69,9 @@ void oButton_play::onTimer(int n) {
 void oButton_play::onDraw(Canvas& c) {
   Button::onDraw(c);
   if (txt != "Play") return;
+  // The cost sits on a badge of its own: bare, it straddled the button's rim.
+  c.setColor(Color::hex(0x140E36));
+  c.fillRoundRect(x - 212, y - 24, x - 122, y + 24, 22);
   c.drawSprite(world().sprites().find("sEnergyIcon"), 0, x - 150, y);
   DRAW_26(c);
   c.setFont(fonts::Arial26);

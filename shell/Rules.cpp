@@ -23,7 +23,7 @@ const std::string& rules_page(int page) {
       "You play against three#computer players.#When it is your turn to lead,#play any card you "
       "like.#When someone else leads,#follow their suit if you can.",
       // 5
-      "THOLA#Can't follow suit? Play any other card:#that is a thola, and the round ends at once."
+      "Can't follow suit? Play any other card:#that is a thola, and the round ends at once."
       "#Whoever played the highest card#of the led suit picks up#all the cards of the round#"
       "and leads the next one.",
       // 6
@@ -34,13 +34,13 @@ const std::string& rules_page(int page) {
       "was played by someone with no cards left,#that player draws a random card#"
       "from the waste pile and leads with it.",
       // 8
-      "TAKE#When you are about to lead,#the TAKE button lets you take#all the cards of the next#"
+      "When you are about to lead,#the TAKE button lets you take#all the cards of the next#"
       "or the previous player.#Then you lead with the bigger hand.",
       // 9
       "The last player left#holding cards loses the deal#and is the TAMZEL!#"
       "Get away before that happens.",
       // 10
-      "HOW TO PLAY A CARD#Press on a card and release it#to throw it on the table.#"
+      "Press on a card and release it#to throw it on the table.#"
       "Changed your mind?#Keep pressing, drag off the card#and let go there.",
   };
   return pages[size_t(std::clamp(page, 1, 10) - 1)];
@@ -70,12 +70,23 @@ void o_prev::onClick() {
   if (n == 0) n = 10;
 }
 
+const char* rules_title(int page) {
+  static const char* titles[10] = {
+      "The Game",        "The Deck",     "The First Lead", "Your Turn",  "The Thola",
+      "The First Round", "Getting Away", "Taking Cards",   "The TAMZEL", "How to Play a Card"};
+  return page >= 1 && page <= 10 ? titles[page - 1] : "";
+}
+
 void o_rules::onDraw(Canvas& c) {
   const ScreenDef& s = world().screen();
   double cx = s.width / 2, cy = s.height / 2;
   int page = int(gs(world()).next);
   DRAW_30(c);
   draw_text_outline(c, cx, cy - 250, "INSTRUCTIONS", col::yellow, col::black, 1);
+  // The help opens on its last page: each page says what it is about.
+  DRAW_26(c);
+  draw_text_outline(c, cx, cy - 190, rules_title(page), col::orange, col::black, 1);
+  DRAW_30(c);
   c.setColor(col::yellow);
   c.drawText(cx, cy + 220, std::to_string(page) + "/10");
   DRAW_24Hack(c);

@@ -8,6 +8,9 @@ namespace tz {
 // The text of instruction page 1 to 10, "#" breaking lines.
 const std::string& rules_page(int page);
 
+// The heading of help page 1 to 10.
+const char* rules_title(int page);
+
 class o_Next : public Button {
  public:
   TZ_ENTITY(o_Next)

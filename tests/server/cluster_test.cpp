@@ -1,15 +1,17 @@
 // Several front ends on one PostgreSQL database.
 
+#include "support.h"
+
+#include "pg_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include "pg_storage.h"
-#include "support.h"
 
 using namespace tamzel::server;
 using namespace tamzel::server::test;
@@ -126,8 +128,13 @@ TEST(PostgresFrontEnds, MidnightCrossedOnBothAtOnceRollsOverOnce) {
             });
         for (auto& th : load) th.join();
 
-        const std::string url = f.db->url();
-        EXPECT_EQ(query_number(url, "SELECT count(*) FROM rollovers WHERE day = " + std::to_string(utc_day(t))), 1);
+        // The roll-over runs beside the requests, which never wait for it.
+        const std::string url = f.db->url(), d = std::to_string(utc_day(t));
+        for (int i = 0; i < 500 && query_number(url, "SELECT count(*) FROM rollovers WHERE day = " + d) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(query_number(url, "SELECT count(*) FROM rollovers WHERE day = " + d), 1);
+        EXPECT_EQ(query_number(url, "SELECT count(*) FROM players WHERE day < " + d + " AND today + yesterday > 0"), 0)
+            << "every record with scores moved onto the new day";
         f.set_clocks(t + 1);  // past the second the lists were kept for
         for (LocalServer* s : {&f.a, &f.b}) {
             const auto body = s->get(world({"0", ""})).body;
@@ -145,17 +152,26 @@ TEST(PostgresFrontEnds, MidnightCrossedOnBothAtOnceRollsOverOnce) {
     }
 }
 
-TEST(PostgresSchema, CreatedWithItsVersionOnceAndANewerOneRefused) {
+TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefused) {
     TestDatabase db(Backend::Postgres);
-    ManualClock clock(kNoon);
-    { PgStorage first(db.url(), clock); }
-    PgStorage second(db.url(), clock);  // a second front end finds the schema in place
+    { PgStorage first(db.url()); }
+    PgStorage second(db.url());  // a second front end finds the schema in place
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
     EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM schema_version"), 1);
 
+    // A database of the version before gets the steps after it.
+    {
+        pqxx::connection c(db.url());
+        pqxx::nontransaction(c).exec("DROP INDEX players_by_yesterday, players_to_roll");
+        pqxx::nontransaction(c).exec("UPDATE schema_version SET version = version - 1");
+    }
+    { PgStorage older(db.url()); }
+    EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
+    EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM pg_indexes WHERE indexname = 'players_by_yesterday'"), 1);
+
     query_number(db.url(), "UPDATE schema_version SET version = version + 1 RETURNING version");
     try {
-        PgStorage newer(db.url(), clock);
+        PgStorage newer(db.url());
         ADD_FAILURE() << "a schema newer than the server's was used";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
@@ -208,11 +224,11 @@ TEST(PostgresFrontEnds, KillingOneOfTwoUnderLoadLosesNoAcknowledgedWrite) {
         for (auto& th : load) th.join();
     }
 
-    ManualClock clock(SystemClock().now());
-    PgStorage reader(db.url(), clock);
+    PgStorage reader(db.url());
+    const std::int64_t day = utc_day(SystemClock().now());
     EXPECT_GE(reader.player_count(), static_cast<std::int64_t>(acknowledged.size()));
     for (int i : acknowledged) {
-        auto p = reader.find_player(load_name(i), utc_day(clock.now()));
+        auto p = reader.find_player(load_name(i), day);
         ASSERT_TRUE(p.has_value()) << load_name(i);
         EXPECT_EQ(p->total, 1000 + i);
     }

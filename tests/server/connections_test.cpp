@@ -24,7 +24,8 @@ int exchange(asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, c
 }  // namespace
 
 // Polling devices keep their connections open; the service runs on two
-// threads here, so holding them must not cost a thread each.
+// threads here, so holding them must not cost a thread each. They come from
+// a few addresses, as devices behind a few shared ones would.
 TEST(Connections, ThousandIdleKeptAliveConnectionsWhileOthersAreServed) {
     LocalServer s;
     const int kIdle = 1000;
@@ -37,7 +38,7 @@ TEST(Connections, ThousandIdleKeptAliveConnectionsWhileOthersAreServed) {
     idle.reserve(kIdle);
     for (int i = 0; i < kIdle; ++i) {
         idle.emplace_back(ioc);
-        idle.back().connect({asio::ip::make_address("127.0.0.1"), s.port()});
+        connect_from(idle.back(), s.port(), "127.0.1." + std::to_string(1 + i % 8));  // eight addresses
         ASSERT_EQ(exchange(idle.back(), buffers[i], list), 200) << "connection " << i;
     }
 

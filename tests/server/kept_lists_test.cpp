@@ -16,7 +16,7 @@ const std::string kYesterdayRead = yesterday({"0", ""});
 
 struct Lists {
     explicit Lists(Backend backend, Settings settings = {})
-        : db(backend), owned(open_storage(db.url(), clock)), storage(*owned),
+        : db(backend), owned(open_storage(db.url())), storage(*owned),
           service(storage, clock, std::move(settings)) {
         // More players than a list holds, over today and yesterday, so rows
         // fall out of and into the 200 answered.

@@ -168,7 +168,7 @@ TEST_P(Scores, ResetNamesThePlayerOnlyWhenItHasARecord) {
 TEST_P(Scores, VersionCheckAnswersTheConfiguredVersions) {
     TestDatabase db(GetParam());
     ManualClock clock(kNoon);
-    auto storage = open_storage(db.url(), clock);
+    auto storage = open_storage(db.url());
     Settings settings;
     settings.verand = "3052a";
     settings.verios = "3049i";

@@ -123,11 +123,21 @@ struct Reply {
     std::string body;
 };
 
+// Connects to the local service from a loopback address of its own, so a
+// test can stand for many devices (every 127.x.y.z reaches the host).
+inline void connect_from(boost::asio::ip::tcp::socket& socket, std::uint16_t port,
+                         const std::string& source = "127.0.0.1") {
+    namespace asio = boost::asio;
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(source), 0});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+}
+
 // One kept-alive connection.
 class Client {
 public:
-    explicit Client(std::uint16_t port) : socket_(ioc_) {
-        socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    explicit Client(std::uint16_t port, const std::string& source = "127.0.0.1") : socket_(ioc_) {
+        connect_from(socket_, port, source);
     }
     Reply get(const std::string& target) {
         namespace http = boost::beast::http;
@@ -237,11 +247,13 @@ inline std::string pull_room(const std::string& code, const std::string& guest =
 // the test turns. Several on one database are several front ends.
 class LocalServer {
 public:
-    explicit LocalServer(Backend backend = Backend::Sqlite, std::int64_t start = kNoon)
-        : LocalServer(std::make_shared<TestDatabase>(backend), start) {}
-    explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon)
-        : db(std::move(database)), clock(start), owned_(open_storage(db->url(), clock)), storage(*owned_),
-          service(storage, clock, Settings{}), http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384}) {
+    explicit LocalServer(Backend backend = Backend::Sqlite, std::int64_t start = kNoon,
+                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384})
+        : LocalServer(std::make_shared<TestDatabase>(backend), start, std::move(options)) {}
+    explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon,
+                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384})
+        : db(std::move(database)), clock(start), owned_(open_storage(db->url())), storage(*owned_),
+          service(storage, clock, Settings{}), http(service, std::move(options)) {
         http.start();
     }
     std::uint16_t port() const { return http.port(); }

@@ -44,6 +44,8 @@ inline std::vector<WalkState> walk_states(World& w) {
                  }});
   out.push_back({"rPhotoMenu-update", "rPhotoMenu", 60, [](Scenario& s) {
                    World& w = s.w();
+                   for (auto* b : w.all<oButton_Continue>()) b->remove();
+                   w.create<oUpdateBoard>(0, 0);
                    w.create<oButton_Update>(board_x(w) + 200, board_y(w) + 160);
                    w.create<oButton_UpdateLater>(board_x(w) - 200, board_y(w) + 160);
                  }});
@@ -54,7 +56,11 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.g().thisDealTholaTaken = 1;
                    s.w().create<oSparklesCont>(0, 0);
                  }});
-  out.push_back({"menu-energy", "menu", 60, [](Scenario& s) { show_reward_board(s.w()); }});
+  out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
+                   s.g().energy = 50;
+                   s.step(10);  // the Watch button parks the board once, 5 frames after it came
+                   if (auto* plus = s.find<oEnergyPlus>()) plus->onClick();
+                 }});
   return out;
 }
 
