@@ -1,4 +1,6 @@
+#include "admin_server.h"
 #include "http_server.h"
+#include "metrics.h"
 #include "log.h"
 #include "open_storage.h"
 #include "options.h"
@@ -6,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -52,14 +55,21 @@ int main(int argc, char** argv) {
         SystemClock clock;
         auto storage = open_storage(config->db);
         Service service(*storage, clock, config->settings);
+        Metrics metrics;
+        service.set_metrics(&metrics);
         HttpServer server(service, config->http);
         server.start();
+        // Health and figures for the operator and the balancer, never on the public port.
+        AdminServer admin(config->admin, health_and_metrics(*storage, metrics));
+        admin.start();
         const auto& s = config->settings;
         log_line("listening on " + config->http.bind + " port " + std::to_string(server.port()) +
                  ", db " + redacted(config->db) + ", versions " + s.verand + " " + s.verios + " " + s.vertest);
+        log_line("admin on " + config->admin.bind + " port " + std::to_string(admin.port()) + " (/health, /metrics)");
 
         int sig = 0;
         sigwait(&stop_signals, &sig);
+        admin.stop();
         server.stop();
         log_line("stopped");
     } catch (const std::exception& e) {

@@ -18,7 +18,9 @@ const char* const kUsage =
     "  --salt     request digest key shared with the game (default: the game's)\n"
     "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n"
     "  --max-per-peer  connections one client address may hold (default 256)\n"
-    "  --header-seconds  time a request's header may take to arrive (default 5)\n";
+    "  --header-seconds  time a request's header may take to arrive (default 5)\n"
+    "  --admin-bind  address of /health and /metrics (default 127.0.0.1)\n"
+    "  --admin-port  their port (default the public port + 1000; 0 picks a free one)\n";
 
 std::string default_db_path() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -71,6 +73,13 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--threads") {
             if (!number(value, 256, n)) return fail("bad --threads");
             c.http.threads = static_cast<int>(n);
+        } else if (key == "--admin-port") {
+            if (!number(value, 65535, n)) return fail("bad --admin-port");
+            c.admin.port = static_cast<std::uint16_t>(n);
+            c.admin_port_given = true;
+        } else if (key == "--admin-bind") {
+            if (value.empty()) return fail("empty --admin-bind");
+            c.admin.bind = value;
         } else if (key == "--max-per-peer") {
             if (!number(value, 1 << 20, n) || n == 0) return fail("bad --max-per-peer");
             c.http.max_per_peer = static_cast<std::size_t>(n);
@@ -92,6 +101,10 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         }
     }
     if (c.db.empty()) c.db = default_db_path();
+    if (!c.admin_port_given) {
+        if (c.http.port != 0 && c.http.port > 65535 - 1000) return fail("give --admin-port for a port above 64535");
+        c.admin.port = c.http.port == 0 ? 0 : static_cast<std::uint16_t>(c.http.port + 1000);
+    }
     return c;
 }
 

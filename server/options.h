@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_server.h"
 #include "http_server.h"
 #include "service.h"
 
@@ -13,6 +14,8 @@ struct Config {
     HttpOptions http;
     Settings settings;
     std::string db;  // empty: default_db_path()
+    AdminOptions admin;
+    bool admin_port_given = false;  // otherwise the public port + 1000 (0 stays 0)
 };
 
 // $XDG_DATA_HOME/tamzel/server.db, else ~/.local/share/tamzel/server.db.

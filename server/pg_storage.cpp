@@ -407,6 +407,7 @@ void PgStorage::write_loop() {
             attempt([&](pqxx::transaction_base& w) {
                 for (auto& j : batch) j.run(w);
             });
+            batch_sizes_.add(batch.size());
         } catch (...) {
             // One failing write must not fail the others: each again alone.
             for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -503,6 +504,40 @@ std::int64_t PgStorage::player_count() {
 
 std::int64_t PgStorage::room_count() {
     return read([](pqxx::transaction_base& n) { return n.exec_prepared("room_count")[0][0].as<std::int64_t>(); });
+}
+
+std::optional<std::string> PgStorage::health(std::chrono::milliseconds deadline) {
+    try {
+        auto lease = borrow();
+        try {
+            // SET LOCAL ends with the transaction, so the pooled connection keeps no deadline.
+            pqxx::work w(*lease);
+            w.exec("SET LOCAL statement_timeout = " + std::to_string(deadline.count()));
+            w.exec("SELECT 1 FROM players LIMIT 1");
+            w.commit();
+        } catch (const pqxx::broken_connection&) {
+            lease.drop();
+            throw;
+        }
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string("database: ") + e.what();
+    }
+}
+
+StorageStats PgStorage::stats() {
+    StorageStats s;
+    s.players = player_count();
+    s.rooms = room_count();
+    s.database_bytes = read([](pqxx::transaction_base& n) {
+        return n.exec("SELECT pg_database_size(current_database())")[0][0].as<std::int64_t>();
+    });
+    {
+        std::lock_guard lock(queue_mu_);
+        s.queue_depth = static_cast<std::int64_t>(queue_.size());
+    }
+    batch_sizes_.copy_to(s);
+    return s;
 }
 
 }  // namespace tamzel::server

@@ -46,6 +46,8 @@ public:
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
     std::int64_t player_count() override;
     std::int64_t room_count() override;
+    std::optional<std::string> health(std::chrono::milliseconds deadline) override;
+    StorageStats stats() override;
 
     // The schema version this build creates and migrates to.
     static int schema_version();
@@ -71,6 +73,7 @@ private:
 
     std::string url_;
     PgOptions options_;
+    BatchHistogram batch_sizes_;
     std::atomic<std::int64_t> rolled_day_{0};
     std::mutex roll_mu_;
     std::condition_variable roll_cv_;

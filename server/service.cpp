@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -491,6 +492,13 @@ Service::Service(Storage& storage, const Clock& clock, Settings settings)
 Service::~Service() { wait_idle(); }
 
 void Service::handle(std::string_view target, Resume resume, std::function<void(Response)> done) {
+    if (metrics_) {
+        done = [m = metrics_, script = Metrics::script_of(target), start = std::chrono::steady_clock::now(),
+                done = std::move(done)](Response r) {
+            m->count(script, r.status, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            done(std::move(r));
+        };
+    }
     auto qpos = target.find('?');
     std::string_view path = target.substr(0, qpos);
     std::string_view query = qpos == std::string_view::npos ? std::string_view{} : target.substr(qpos + 1);

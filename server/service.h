@@ -67,6 +67,9 @@ public:
     // Waits until every write handed to the storage has been answered.
     void wait_idle();
 
+    // Counts every answer from now on (by script, status and time taken).
+    void set_metrics(Metrics* m) { metrics_ = m; }
+
 private:
     struct Checked;
     class Lists;
@@ -80,6 +83,7 @@ private:
     int writing_ = 0;
 
     std::unique_ptr<Lists> lists_;
+    Metrics* metrics_ = nullptr;
 };
 
 using Query = std::vector<std::pair<std::string, std::string>>;

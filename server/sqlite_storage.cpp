@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -344,6 +345,7 @@ void SqliteStorage::write_loop() {
             Transaction tx(*writer_);
             for (auto& j : batch) j.run(*writer_);
             tx.commit();
+            batch_sizes_.add(batch.size());
         } catch (...) {
             // One failing write must not fail the others: each again alone.
             for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -528,6 +530,49 @@ std::int64_t SqliteStorage::room_count() {
     auto r = borrow();
     Stmt st(*r, "SELECT count(*) FROM rooms");
     return st.step() ? st.i64(0) : 0;
+}
+
+namespace {
+std::int64_t file_bytes(const std::string& path) {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<std::int64_t>(n);
+}
+}  // namespace
+
+std::optional<std::string> SqliteStorage::health(std::chrono::milliseconds deadline) {
+    // A connection of its own, opened for the check: the pooled ones could keep answering from
+    // what they hold while the file itself has become unreadable.
+    sqlite3* db = nullptr;
+    // Without SQLITE_OPEN_CREATE: a database that is gone is not made anew here.
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::optional<std::string> why;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, static_cast<int>(deadline.count()));
+        auto until = std::chrono::steady_clock::now() + deadline;
+        sqlite3_progress_handler(
+            db, 1000,
+            [](void* p) { return std::chrono::steady_clock::now() > *static_cast<decltype(until)*>(p) ? 1 : 0; },
+            &until);
+        rc = sqlite3_exec(db, "SELECT 1 FROM players LIMIT 1", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) why = std::string("database: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return why;
+}
+
+StorageStats SqliteStorage::stats() {
+    StorageStats s;
+    s.players = player_count();
+    s.rooms = room_count();
+    s.database_bytes = file_bytes(path_);
+    s.log_bytes = std::max<std::int64_t>(0, file_bytes(path_ + "-wal"));
+    {
+        std::lock_guard lock(queue_mu_);
+        s.queue_depth = static_cast<std::int64_t>(queue_.size());
+    }
+    batch_sizes_.copy_to(s);
+    return s;
 }
 
 }  // namespace tamzel::server

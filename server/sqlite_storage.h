@@ -39,8 +39,11 @@ public:
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
     std::int64_t player_count() override;
     std::int64_t room_count() override;
+    std::optional<std::string> health(std::chrono::milliseconds deadline) override;
+    StorageStats stats() override;
 
 private:
+    BatchHistogram batch_sizes_;
     class Reader;
     Reader borrow();
     void give_back(std::unique_ptr<SqliteConnection> c);

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <exception>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "metrics.h"
 
 namespace tamzel::server {
 
@@ -92,6 +95,12 @@ public:
 
     virtual std::int64_t player_count() = 0;
     virtual std::int64_t room_count() = 0;
+
+    // Whether the database answers a trivial read within `deadline`: nullopt when it does,
+    // else what went wrong. For the balancer's health check.
+    virtual std::optional<std::string> health(std::chrono::milliseconds deadline) = 0;
+    // Sizes, counts and the writer's figures, for an operator.
+    virtual StorageStats stats() = 0;
 };
 
 }  // namespace tamzel::server

@@ -1,5 +1,6 @@
 // The game's sounds: made by code, heard as the deal's events happen, never changing a deal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -141,7 +142,7 @@ TEST(Sounds, EachIsMadeShortBoundedAndQuietAtItsEnds) {
 }
 
 TEST(Sounds, WavFilesHoldTheSamples) {
-  std::string path = testing::TempDir() + "/card.wav", err;
+  std::string path = testing::TempDir() + "/card." + std::to_string(getpid()) + ".wav", err;
   std::vector<float> s = make_sound(Sound::Card);
   ASSERT_TRUE(write_wav(path, s, err)) << err;
   std::ifstream f(path, std::ios::binary);

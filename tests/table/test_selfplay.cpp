@@ -1,4 +1,6 @@
 // Whole deals played headless, seat 1 through the card input.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -158,7 +160,8 @@ TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
 }
 
 TEST(SelfPlay, CommandPrintsOneSummaryAndAppendsTheRecord) {
-  std::string path = ::testing::TempDir() + "tamzel_selfplay_record.jsonl";
+  // One file per process: several checkouts may run their tests on one machine at once.
+  std::string path = ::testing::TempDir() + "tamzel_selfplay_record." + std::to_string(getpid()) + ".jsonl";
   std::remove(path.c_str());
   std::ostringstream out, err;
   ASSERT_EQ(run_selfplay(3, 9, path, out, err), 0) << err.str();

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace tamzel::server {
+
+class Storage;
+class Metrics;
+
+// What the admin address answers: GET /health and GET /metrics. The public port answers
+// neither, so a player cannot read the operator's figures or fake the balancer's check.
+struct AdminAnswer {
+    int status = 200;
+    std::string content_type = "text/plain; charset=utf-8";
+    std::string body;
+};
+
+struct AdminOptions {
+    std::string bind = "127.0.0.1";
+    std::uint16_t port = 0;  // 0 picks a free port
+};
+
+// A small HTTP/1.1 listener on its own thread; each connection gets a few seconds for its
+// request, so a stalled client cannot hold the operator out for long.
+class AdminServer {
+public:
+    using Handler = std::function<AdminAnswer(const std::string& path)>;
+    AdminServer(AdminOptions options, Handler handler);
+    ~AdminServer();
+    AdminServer(const AdminServer&) = delete;
+    AdminServer& operator=(const AdminServer&) = delete;
+
+    void start();  // binds and listens (throws on failure)
+    void stop();
+    std::uint16_t port() const { return port_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// GET /health: 200 "ok" when the database answers a trivial read within a second, else 503
+// with the reason. GET /metrics: the figures in the Prometheus text format. Anything else 404.
+AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics);
+
+}  // namespace tamzel::server
