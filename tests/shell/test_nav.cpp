@@ -160,19 +160,27 @@ TEST(Navigation, InstructionPagesWrapAround) {
   s.boot();
   s.enter("rules_room");
   EXPECT_EQ(s.g().next, 10);
+  // The arrows, or the mouse wheel: towards the player (negative notches) is the next page.
   struct Move {
     bool next;
+    bool wheel;
     double page;
-  } moves[] = {{true, 1}, {true, 2}, {false, 1}, {false, 10}, {false, 9}, {true, 10}, {true, 1}};
+  } moves[] = {{true, false, 1},  {true, true, 2},   {false, false, 1}, {false, true, 10},
+               {false, false, 9}, {true, false, 10}, {true, true, 1}};
   for (const Move& m : moves) {
-    if (m.next)
+    if (m.wheel) {
+      s.w().pushInput({InputType::Wheel, 512, 416, 0, m.next ? -1 : 1});
+      s.step();
+    } else if (m.next) {
       tap_on<o_Next>(s);
-    else
+    } else {
       tap_on<o_prev>(s);
+    }
     EXPECT_EQ(s.g().next, m.page);
     RecordingCanvas& d = s.drawn();
     EXPECT_TRUE(d.hasText(fmt_number(m.page) + "/10"));
     EXPECT_TRUE(d.hasText(rules_page(int(m.page))));
+    EXPECT_TRUE(d.hasText(rules_title(int(m.page)))) << "each page says what it is about";
   }
   s.keyUp(key::Back);  // the arrows ignore it; the back control leaves
   s.step();
