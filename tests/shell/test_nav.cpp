@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "online/Champs.h"
+#include "online/Lists.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
 #include "scores/Records.h"
@@ -45,7 +46,7 @@ void pay_and_sit_down(Scenario& s) {
     s.tap(b->x, b->y);
   } else {
     s.step(12);
-    s.tap(s.g().xx, 640);
+    s.tap(s.find<oPlayChamp>()->x, 640);
   }
   s.step(60);
   tap_on<oLetsPlay>(s);
@@ -75,7 +76,7 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
       {"menu", "Champions", tap_on<oButton_Champ>, "rChampsRoom"},
       {"rChampsRoom", "back key", back_key, "menu"},
       {"rChampsRoom", "back button", tap_on<oBacktoMenu>, "menu"},
-      {"rTodayRoom", "world button", tap_on<oChampsButton>, "rChampsRoom"},
+      {"rTodayRoom", "WORLD tab", tap_on<oV_World>, "rChampsRoom"},
       {"rTodayRoom", "back key", back_key, "menu"},
       {"menu", "Play, overlay", pay_and_sit_down, "room0"},
       {"room0", "back key",
@@ -107,7 +108,7 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
   Scenario s;
   s.boot();
   s.enter("rChampsRoom");
-  s.tap(s.g().xx, 640);
+  s.tap(s.find<oPlayChamp>()->x, 640);
   s.step();
   EXPECT_EQ(s.w().screenName(), "rEnterName");
   s.enter("menu");
