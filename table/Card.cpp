@@ -63,6 +63,7 @@ void Card::onCreate() {
   g.radL = 1270;
   sprite = world().sprites().find("sCards");
   back_ = world().sprites().find("sCardBack");
+  faces4_ = world().sprites().find("sCards4");
   frame = img;
   xx = s.width / 2;
   yy = s.height / 2 + 1600 - kFanLift;
@@ -216,6 +217,10 @@ void Card::onStep() {
     y = yy - (g.radL + 20) * fanSin_;
   }
 
+  // The large fan: its hit area grows with the picture.
+  const bool large = g.options.largeCards && p == 1 && dead == 0 && g.your_number == 1;
+  xscale = yscale = large ? kLargeCard : 1;
+
   if (p != current_p && owner_->placeChanged) owner_->placeChanged();
   prev_p = current_p;
   current_p = p;
@@ -255,7 +260,28 @@ void Card::onDraw(Canvas& c) {
     c.drawSprite(back, 0, x, y + 32, 0.7, 0.7, 90);
     return;
   }
-  c.drawSprite(sprite, img, drawX, drawY, 1, 1, angle);
+  const SpriteId face = g.options.fourColour && faces4_ >= 0 ? faces4_ : sprite;
+  if (owner_->keyPick() == id() && p == 1 && dead == 0) {
+    // The keys' choice stands up out of the fan with a bright edge.
+    const double lift = 40 * yscale, a = angle * kDeg;
+    const double cx = drawX - lift * std::sin(a), cy = drawY - lift * std::cos(a);
+    c.drawSprite(face, img, cx, cy, xscale, yscale, angle);
+    const double hw = 52 * xscale, hh = 72 * yscale, ca = std::cos(a), sa = std::sin(a);
+    auto corner = [&](double lx, double ly, double& px, double& py) {
+      px = cx + lx * ca + ly * sa;
+      py = cy - lx * sa + ly * ca;
+    };
+    double px[4], py[4];
+    corner(-hw, -hh, px[0], py[0]);
+    corner(hw, -hh, px[1], py[1]);
+    corner(hw, hh, px[2], py[2]);
+    corner(-hw, hh, px[3], py[3]);
+    c.setColor(Color::hex(0xFFD23F));
+    for (int k = 0; k < 4; ++k) c.line(px[k], py[k], px[(k + 1) % 4], py[(k + 1) % 4], 4);
+    c.setColor(col::white);
+    return;
+  }
+  c.drawSprite(face, img, drawX, drawY, xscale, yscale, angle);
 }
 
 void Card::onHold() {

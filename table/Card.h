@@ -67,6 +67,8 @@ inline constexpr int kCards = 52;
 // The fan stands this much higher than on a phone, where its lower edge may run off the screen:
 // in a window the lowest corner of its outer cards stays inside the view.
 inline constexpr double kFanLift = 64;
+// How much larger the player's fan is drawn with the large-card option.
+inline constexpr double kLargeCard = 1.3;
 
 const char* card_name(CardId c);  // "card_01a" .. "card_13d"
 inline int card_suit(CardId c) {
@@ -126,7 +128,7 @@ class Card : public Entity {
   void fanTrig();
   double fanTrigAngle_ = 0, fanCos_ = 0, fanSin_ = 0;
   bool fanTrigKnown_ = false;
-  SpriteId back_ = -1;
+  SpriteId back_ = -1, faces4_ = -1;
 };
 
 }  // namespace tz

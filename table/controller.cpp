@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Input.h"
+#include "shell/Menu.h"
 #include "shell/Persist.h"
 #include "table/DealRecord.h"
 #include "table/EndOfDeal.h"
@@ -666,6 +667,7 @@ void controller::choose(EntityId card) {
 }
 
 void controller::checkAfresh() {
+  byKey_ = false;
   gs(world()).i = 0;
   k = 0;
   setTimer(11, -1);
@@ -701,7 +703,10 @@ void controller::checkChosen() {
     bool holdsLed = std::any_of(hand.begin(), hand.end(),
                                 [&](EntityId id) { return card(id)->suit == g.suit; });
     if (holdsLed) {
-      world().create<oWrong>(world().mouseX(), world().mouseY());
+      if (byKey_)
+        world().create<oWrong>(chosen->x, chosen->y);
+      else
+        world().create<oWrong>(world().mouseX(), world().mouseY());
       g.pcard = -1;
       setTimer(1, 1);
     } else {
@@ -736,9 +741,57 @@ void controller::playChosenOffSuit() {
   if (size_t(k) < hand.size()) setTimer(11, 1);
 }
 
+void controller::stepKeyPick(int by) {
+  const auto& hand = gs(world()).pile1;
+  if (hand.empty()) return;
+  auto it = std::find(hand.begin(), hand.end(), keyPick_);
+  if (it == hand.end()) {
+    // The first press lands on the end of the fan it points away from.
+    keyPickAt(by > 0 ? 0 : int(hand.size()) - 1);
+    return;
+  }
+  keyPickAt(std::clamp(int(it - hand.begin()) + by, 0, int(hand.size()) - 1));
+}
+
+void controller::keyPickAt(int index) {
+  const auto& hand = gs(world()).pile1;
+  if (index >= 0 && size_t(index) < hand.size()) keyPick_ = hand[size_t(index)];
+}
+
+void controller::playKeyPick() {
+  Card* c = card(keyPick_);
+  // The keys are refused where a press on the card would be.
+  if (!c || !c->acceptsPress()) return;
+  choose(c->id());
+  checkAfresh();
+  byKey_ = true;
+  gs(world()).on_click = 0;
+  c->setTimer(1, 15);
+}
+
 void controller::onKeyPress(int key) {
-  if (key == key::Enter) world().showMessage("pause");
-  if (key == key::Space) world().restart();
+  World& w = world();
+  GameState& g = gs(w);
+  if (!g.options.keys) {
+    if (key == key::Enter) w.showMessage("pause");
+    if (key == key::Space) w.restart();
+    return;
+  }
+  // A dialog or board over the table takes the keys' place.
+  if (g.pause1 || g.pause) return;
+  if (key == key::Left || key == key::Right) {
+    stepKeyPick(key == key::Right ? 1 : -1);
+  } else if (key >= '1' && key <= '9') {
+    keyPickAt(key - '1');
+  } else if (key == '0') {
+    keyPickAt(9);
+  } else if (key == key::Enter || key == key::Space) {
+    playKeyPick();
+  } else if (key == 'T') {
+    if (o_Take* offer = w.find<o_Take>()) offer->open();
+  } else if (key == key::Escape) {
+    if (oBacktoMenu* back = w.find<oBacktoMenu>()) back->onClick();
+  }
 }
 
 }  // namespace tz
