@@ -325,23 +325,37 @@ void p_gold_champ(Canvas& c, const SpriteInfo& s, int f) {
 }
 
 void p_champs_frame(Canvas& c, const SpriteInfo& s, int) {
+  // A gold frame round the list's window; the middle stays clear, the rows show through it.
+  double w = W(s), h = H(s), cx = w / 2;
+  stroke(c, round_rect_pts(7, 17, w - 1, h - 1, 24, 8), 12, alpha(col::black, 0.4), true);
+  stroke(c, round_rect_pts(5, 13, w - 5, h - 5, 24, 8), 14, kGoldDeep, true);
+  stroke(c, round_rect_pts(5, 13, w - 5, h - 5, 24, 8), 8, kGold, true);
+  stroke(c, round_rect_pts(3, 11, w - 7, h - 7, 24, 8), 2, alpha(kGoldLight, 0.9), true);
+  // A small crest on the top edge.
+  fan_vgrad(c, round_rect_pts(cx - 90, 0, cx + 90, 26, 12), 0, 26, kGoldLight, kGoldDeep);
+  round_vgrad(c, cx - 84, 4, cx + 84, 22, 9, Color::hex(0x6E2A8C), Color::hex(0x3A1050));
+  for (double x : {cx - 60, cx, cx + 60}) suit_shape(c, Spades, x, 13, 12, kGold);
+  for (double x : {12.0, w - 12})
+    for (double y : {20.0, h - 12}) stud(c, x, y, 7);
+}
+
+void p_tab(Canvas& c, const SpriteInfo& s, int f) {
+  // A tab standing out left of the list; frame 0 the open list, 1 the others.
   double w = W(s), h = H(s);
-  board_panel(c, 6, 30, w - 8, h - 10, 46, Color::hex(0x4A1F6E), Color::hex(0x1C0B30));
-  // A crest over the top edge.
-  double cx = w / 2;
-  fan_vgrad(c, round_rect_pts(cx - 150, 6, cx + 150, 62, 26), 6, 62, kGoldLight, kGoldDeep);
-  round_vgrad(c, cx - 142, 12, cx + 142, 56, 22, Color::hex(0x6E2A8C), Color::hex(0x3A1050));
-  for (double x : {cx - 120, cx + 120}) suit_shape(c, Spades, x, 34, 22, kGold);
-  for (double x : {34.0, w - 36})
-    for (double y : {58.0, h - 38}) stud(c, x, y, 8);
+  Color top = f == 0 ? Color::hex(0x7A3DB0) : Color::hex(0x3A2C5A);
+  Color bot = f == 0 ? Color::hex(0x3A1060) : Color::hex(0x1E1634);
+  round_rect(c, 3, 5, w, h - 1, 14, alpha(col::black, 0.4));
+  round_rect(c, 1, 1, w, h - 4, 14, f == 0 ? kGold : Color::hex(0x8A7A50));
+  round_vgrad(c, 4, 4, w, h - 7, 11, top, bot);
+  round_vgrad(c, 7, 6, w * 0.45, h - 10, 8, alpha(col::white, 0.18), alpha(col::white, 0.02));
 }
 
 void p_row(Canvas& c, const SpriteInfo& s, int f) {
-  // 0 a plain row, 1 the player's own row, 2..4 gold, silver and bronze for the top three.
-  const Color top[5] = {Color::hex(0x2D3A7A), Color::hex(0x2E8B57), Color::hex(0xFFD45C),
-                        Color::hex(0xE4E8EE), Color::hex(0xE49A5B)};
-  const Color bot[5] = {Color::hex(0x141B45), Color::hex(0x155C33), Color::hex(0xB07A10),
-                        Color::hex(0x8D95A3), Color::hex(0x8A4B1C)};
+  // 0 a plain row, 1..3 gold, silver and bronze for the top three, 4 the player's own row.
+  const Color top[5] = {Color::hex(0x2D3A7A), Color::hex(0xE0A82E), Color::hex(0x9AA3B5),
+                        Color::hex(0xB8692E), Color::hex(0x2E8B57)};
+  const Color bot[5] = {Color::hex(0x141B45), Color::hex(0x7A5206), Color::hex(0x4A5262),
+                        Color::hex(0x5E2E0C), Color::hex(0x155C33)};
   double w = W(s), h = H(s);
   int i = std::clamp(f, 0, 4);
   round_rect(c, 2, 5, w - 2, h - 1, 16, alpha(col::black, 0.35));
@@ -515,6 +529,7 @@ Painter ui_painter(const std::string& name) {
       {"sBackIcon", p_back_icon},
       {"sBackBtn", p_back_btn},
       {"sRate", p_rate},
+      {"sTab", p_tab},
   };
   auto it = table.find(name);
   return it == table.end() ? p_panel_default : it->second;

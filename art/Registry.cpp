@@ -31,7 +31,7 @@ void register_sprites(Sprites& s) {
   s.add("sEnergyPlus", 64, 64, 3, 32, 32);
   s.add("sGoldFrame", 200, 200, 1, 100, 100);
   s.add("sGoldChamp", 220, 220, 2, 110, 110);
-  s.add("sChamps_Frame2", 640, 620, 1, 320, 310);
+  s.add("sChamps_Frame2", 548, 672, 1, 274, 336);  // the list frame, clear inside
   s.add("sRow", 494, 84, 5, 0, 42);  // list row strip, frames 0..4
   s.add("sFRIEND", 90, 34, 1, 45, 17);
   s.add("sSpark", 24, 24, 7, 12, 12);
@@ -42,6 +42,7 @@ void register_sprites(Sprites& s) {
   s.add("sSuit", 48, 48, 4, 24,
         24);  // suit mark, frame = suit - 1 (hearts, clubs, diamonds, spades)
   s.add("sChampBoard", 240, 200, 1, 120, 100);  // three-slice title board of the PLAY panel
+  s.add("sTab", 56, 190, 2, 28, 95);             // list tab, frame 1 the other lists
   s.add("sCards4", 100, 140, 52, 50, 70);       // the card faces in four colours
 }
 

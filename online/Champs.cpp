@@ -25,6 +25,11 @@ constexpr Color kAqua = Color::hex(0x00FFFF), kRed = Color::hex(0xFF0000);
 // Two weights of the text face: the prompt blinks without jumping between faces.
 constexpr Font kPromptA = fonts::Hack24, kPromptB = fonts::Arial24;
 
+// Beside a list the board column is narrow: the panels shrink to fit it.
+bool beside_list(World& w) {
+  return w.screenName() != "rThisDealScores";
+}
+
 void board_point(World& w, double& bx, double& by) {
   GameState& g = gs(w);
   bx = g.xx;
@@ -78,7 +83,11 @@ void oPlayChamp::onTimer(int n) {
     case 1:
       if (energyReq > 0) {
         auto* bar = w.find<oEnergyBar>();
-        w.create<oEnergySign>(bar ? bar->x - 175 : x, bar ? bar->y : y)->depth = -100;
+        auto* sign = w.create<oEnergySign>(bar ? bar->x - 175 : x, bar ? bar->y : y);
+        sign->depth = -100;
+        sign->aimed = true;
+        sign->aimX = x - 120;
+        sign->aimY = 640;
         --energyReq;
         if (energyReq > 0)
           setTimer(1, 2);
@@ -118,7 +127,7 @@ void oPlayChamp::onDraw(Canvas& c) {
   double bx, by;
   board_point(world(), bx, by);
   double py = by + 236;
-  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, py, 280);
+  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, py, beside_list(world()) ? 240 : 280);
   if (g.name.empty()) {
     DRAW_20(c);
     draw_text_outline(c, x, py - 20, "To Submit Score Online", col::white, col::black, 1);
@@ -145,11 +154,14 @@ void oBeAChamp::onStep() {
 
 void oBeAChamp::onDraw(Canvas& c) {
   const std::string& s = world().screenName();
-  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, y, 360);
+  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, y, beside_list(world()) ? 240 : 360);
   const char* title = s == "rTodayRoom"     ? "Be Today's Champ"
                       : s == "rFriendsRoom" ? "Beat Your Friends"
                                             : "Be A World Champ";
-  DRAW_30(c);
+  if (beside_list(world()))
+    DRAW_26(c);
+  else
+    DRAW_30(c);
   draw_text_outline(c, x, y - 60, title, col::orange, col::black, 1);
   DateTime now = world().clock().nowUtc();
   DRAW_26(c);

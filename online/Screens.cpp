@@ -1,17 +1,34 @@
 #include "shell/Screens.h"
 
+#include <cmath>
+
 #include "online/Champs.h"
+#include "online/Leaders.h"
+#include "online/Today.h"
+#include "online/Version.h"
+#include "profile/Photo.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
 #include "shell/AdsLayer.h"
 #include "shell/Decor.h"
 #include "shell/GameState.h"
 #include "shell/Menu.h"
+#include "shell/Rating.h"
 
 namespace tz {
 
-// The list screens' common frame; their lists come with the online lists.
-static void list_screen(World& w) {
+void populate_rChampsRoom(World& w) {
+  list_screen(w);
+  w.create<submit_World>(0, 0);
+}
+
+void populate_rTodayRoom(World& w) {
+  list_screen(w);
+  w.create<submit_Today>(0, 0);
+}
+
+// The deal-score screen stands here: its PLAY panel, which counts the deal, is the online one.
+void populate_rThisDealScores(World& w) {
   GameState& g = gs(w);
   double H = w.screen().height;
   w.create<oBackground>(0, 0);
@@ -19,18 +36,22 @@ static void list_screen(World& w) {
   w.create<o_red>(g.xx, H / 2);
   w.create<oBoardScore>(g.xx, H / 2);
   w.create<oEnergyBar>(0, 0);
+  // Smaller and further in than on a phone, clear of the board's rim and of the score panel.
+  auto* l = w.create<logo>(185, 190);
+  l->xscale = l->yscale = 0.38;
   w.create<oPlayChamp>(g.xx, g.yy + 236);
   w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
+  // An interstitial after every third deal, while the player reads the score.
+  if (g.gamesplayed > 0 && std::fmod(g.gamesplayed, 3) == 0) w.create<ads_int_show>(0, 0);
 }
 
-void populate_rChampsRoom(World& w) {
-  list_screen(w);
-}
-
-void populate_rTodayRoom(World& w) {
-  list_screen(w);
-  GameState& g = gs(w);
-  w.create<oChampsButton>(g.xx + 330, g.yy + 240);
+// The Welcome screen stands here for its version check.
+void populate_rPhotoMenu(World& w) {
+  w.create<oBackground>(0, 0);
+  w.create<oPhotoMenu>(0, 0);
+  w.create<oCheckVer_Cont>(0, 0);
+  w.create<oRate>(w.view.x + w.view.w - 70, 70);
+  w.create<oRateUs_Cont>(0, 0);
 }
 
 }  // namespace tz

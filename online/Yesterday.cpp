@@ -2,6 +2,7 @@
 
 #include "online/Version.h"
 #include "profile/Profile.h"
+#include "scores/DealScore.h"
 #include "shell/Decor.h"
 #include "shell/Draw.h"
 #include "shell/Faces.h"
@@ -198,7 +199,8 @@ void oSubmit_Yesterday::onCreate() {
 void oSubmit_Yesterday::onStep() {
   World& w = world();
   GameState& g = gs(w);
-  x = board_x(w);
+  auto* board = w.find<oBoardScore>();
+  x = board ? board->x : board_x(w);
   y = g.yy - 200;
   if (w.screenName() == "rChampsRoom" && g.yesterdayChamp.empty() &&
       !g.hiYesterdayScores[0].empty())
@@ -235,7 +237,9 @@ void oSubmit_Yesterday::onDraw(Canvas& c) {
   World& w = world();
   GameState& g = gs(w);
   bool champs = w.screenName() == "rChampsRoom";
-  c.drawSprite(w.sprites().find("sGoldChamp"), champs ? 0 : 1, x, y - 88);
+  // Beside a list the medal is drawn smaller, clear of the energy bar.
+  double medal = w.find<oBoardScore>() && w.screenName() != "rThisDealScores" ? 0.8 : 1;
+  c.drawSprite(w.sprites().find("sGoldChamp"), champs ? 0 : 1, x, y - 88, medal, medal);
   const std::string& name = champs ? g.worldChamp : g.yesterdayChamp;
   const std::string& score = champs ? g.worldChampScore : g.yesterdayChampScore;
   const std::string& photo = champs ? g.worldChampPhoto : g.yesterdayChampPhoto;

@@ -1,6 +1,5 @@
 #include "shell/Screens.h"
 
-#include "online/Version.h"
 #include "profile/EnterName.h"
 #include "profile/Keyboard.h"
 #include "profile/Photo.h"
@@ -13,14 +12,6 @@
 namespace tz {
 
 static void fresh_screen(World& w) { w.create<oBackground>(0, 0); }
-
-void populate_rPhotoMenu(World& w) {
-  fresh_screen(w);
-  w.create<oPhotoMenu>(0, 0);
-  w.create<oCheckVer_Cont>(0, 0);
-  w.create<oRate>(w.view.x + w.view.w - 70, 70);
-  w.create<oRateUs_Cont>(0, 0);
-}
 
 void populate_rPhoto(World& w) {
   fresh_screen(w);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/World.h"
-#include "online/Champs.h"
 #include "shell/AdsLayer.h"
 #include "shell/Boot.h"
 #include "shell/Draw.h"
@@ -439,9 +438,9 @@ void oEnergySign::onTimer(int) {
       tx = b->x - 150;
       ty = b->y;
     }
-  } else if (auto* p = world().find<oPlayChamp>()) {
-    tx = p->x - 120;
-    ty = 640;
+  } else if (aimed) {
+    tx = aimX;
+    ty = aimY;
   }
   hasTarget = true;
 }

@@ -121,6 +121,9 @@ class oEnergySign : public Entity {
   void onDraw(Canvas& c) override;
   double tx = 0, ty = 0, DrawX = 0, DrawY = 0;
   bool hasTarget = false;
+  // Where a sign sent by a button other than the menu's flies: set by the sender.
+  bool aimed = false;
+  double aimX = 0, aimY = 0;
 };
 
 }  // namespace tz

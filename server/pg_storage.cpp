@@ -82,11 +82,12 @@ const Statement kStatements[] = {
                   "ORDER BY 5 DESC, 1 LIMIT $2"},
     {"find_player", SELECT_PLAYERS "WHERE name = $2"},
     // $1 day, $2 name, $3 total, $4 photo, $5 today, $6 version or NULL
+    // A total is never below today's score (see the SQLite storage).
     {"upsert", R"sql(
 INSERT INTO players AS p(name, total, photo, today, day, yesterday, version)
-VALUES($2, $3, $4, $5, $1, 0, coalesce($6::text, ''))
+VALUES($2, GREATEST($3::bigint, $5::bigint), $4, $5, $1, 0, coalesce($6::text, ''))
 ON CONFLICT(name) DO UPDATE SET
-  total = CASE WHEN excluded.total > 0 THEN excluded.total ELSE p.total END,
+  total = GREATEST(CASE WHEN $3::bigint > 0 THEN $3::bigint ELSE p.total END, $5::bigint),
   photo = excluded.photo,
   yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
   today = excluded.today,

@@ -67,11 +67,14 @@ const std::string kYesterday = "SELECT * FROM (SELECT * FROM (" + kSelectPlayers
 const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
 
 // ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL
+// A total holds today's score, so it is never below it: a record made by a today's score alone
+// (the today list sends no total) would otherwise carry a total of 0, and the lists that take a
+// row by its total would pass over a real player.
 const char* const kUpsert = R"sql(
 INSERT INTO players(name, total, photo, today, day, yesterday, version)
-VALUES(?2, ?3, ?4, ?5, ?1, 0, coalesce(?6, ''))
+VALUES(?2, max(?3, ?5), ?4, ?5, ?1, 0, coalesce(?6, ''))
 ON CONFLICT(name) DO UPDATE SET
-  total = CASE WHEN excluded.total > 0 THEN excluded.total ELSE total END,
+  total = max(CASE WHEN ?3 > 0 THEN ?3 ELSE total END, ?5),
   photo = excluded.photo,
   yesterday = )sql" YESTERDAY_ON("?1") R"sql(,
   today = excluded.today,

@@ -92,6 +92,8 @@ struct GameState : StateRecord {
   std::vector<std::string> hiNames, hiScores, hiPhoto, hiTodayScores, hiYesterdayNames,
       hiYesterdayScores, hiYesterdayPhoto;
   std::vector<Value> dp;
+  std::vector<std::string> hiPin;
+  std::vector<double> hiRank;
   double today_lim = 0, today_maxLim = 0;
   std::string worldChamp, worldChampScore, worldChampPhoto, versionString;
   bool data_reset_done = false, tickles = false;

@@ -80,6 +80,15 @@ void o_prev::onClick() {
   if (n < 1) n = rules_pages(g);
 }
 
+void o_rules::onWheel(int notches) {
+  if (gs(world()).pause1) return;
+  if (notches < 0) {
+    if (auto* next = world().find<o_Next>()) next->onClick();
+  } else if (notches > 0) {
+    if (auto* prev = world().find<o_prev>()) prev->onClick();
+  }
+}
+
 const char* rules_title(int page) {
   static const char* titles[11] = {"The Game",           "The Deck",     "The First Lead",
                                    "Your Turn",          "The Thola",    "The First Round",

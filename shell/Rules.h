@@ -34,6 +34,8 @@ class o_rules : public Entity {
  public:
   TZ_ENTITY(o_rules)
   void onDraw(Canvas& c) override;
+  // The wheel leafs through the pages as the arrows do: towards the player is the next page.
+  void onWheel(int notches) override;
 };
 
 }  // namespace tz

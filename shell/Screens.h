@@ -13,10 +13,11 @@ void populate_boot(World& w);
 void populate_menu(World& w);
 void populate_rules_room(World& w);
 // profile/
-void populate_rPhotoMenu(World& w);
 void populate_rPhoto(World& w);
 void populate_rEnterName(World& w);
-// online/
+// online/ (the Welcome and deal-score screens too: their version check and PLAY panel are online)
+void populate_rPhotoMenu(World& w);
+void populate_rThisDealScores(World& w);
 void populate_rYesterdayScore(World& w);
 void populate_rChampsRoom(World& w);
 void populate_rTodayRoom(World& w);
@@ -24,7 +25,6 @@ void populate_rTodayRoom(World& w);
 void populate_RecordRoom(World& w);
 // The energy bar with its refill and the reward preloader, on a screen of another folder.
 void populate_energy_bar(World& w);
-void populate_rThisDealScores(World& w);
 // table/
 void populate_room0(World& w);
 void populate_rResult(World& w);

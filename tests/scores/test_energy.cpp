@@ -19,7 +19,7 @@ void tap_play(Scenario& s) {
     s.tap(b->x, b->y);
   } else {
     s.step(12);  // the deal score is counted before PLAY takes a tap
-    s.tap(s.g().xx, 640);
+    s.tap(s.find<oPlayChamp>()->x, 640);
   }
 }
 

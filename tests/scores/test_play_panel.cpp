@@ -22,7 +22,7 @@ TEST(PlayPanel, OnlyReleasesInsideThePanelBandAct) {
     s.enter("rChampsRoom");
     s.step();
     // A drag that ends on the panel counts as much as a tap.
-    s.release(s.g().xx + c.dx, c.y);
+    s.release(s.find<oPlayChamp>()->x + c.dx, c.y);
     s.step(60);
     SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.y));
     EXPECT_EQ(s.g().energy, c.acts ? 80 : 100);
@@ -39,7 +39,7 @@ TEST(PlayPanel, WithoutANameItAsksForOne) {
   EXPECT_TRUE(d.hasText("To Submit Score Online"));
   EXPECT_TRUE(d.hasText("Enter Display Name"));
   EXPECT_FALSE(d.hasText("PLAY"));
-  s.tap(s.g().xx, 640);
+  s.tap(s.find<oPlayChamp>()->x, 640);
   s.step();
   EXPECT_EQ(s.w().screenName(), "rEnterName");
   EXPECT_EQ(s.g().energy, 100);
@@ -53,9 +53,9 @@ TEST(PlayPanel, APaidPlayIsSpentUntilTheScreenIsEnteredAgain) {
   s.g().name = "ASHA------12345678";
   s.g().timeUpdated = true;
   s.enter("rChampsRoom");
-  s.tap(s.g().xx, 640);
+  s.tap(s.find<oPlayChamp>()->x, 640);
   s.step(10);
-  s.tap(s.g().xx, 640);  // while the icons still fly
+  s.tap(s.find<oPlayChamp>()->x, 640);  // while the icons still fly
   s.step(60);
   EXPECT_EQ(s.g().energy, 80);
   EXPECT_EQ(s.g().otherPlaying.size(), 3u);
@@ -114,8 +114,8 @@ TEST(PlayPanel, TitleBoardPerScreen) {
 TEST(PlayPanel, RowFacesAreNumberedInCreationOrderAndDrawnInsideTheBand) {
   Scenario s;
   s.boot();
-  s.g().hiPhoto = {"12", "40.7", "3"};
   s.enter("rChampsRoom");
+  s.g().hiPhoto = {"12", "40.7", "3"};
   auto* a = s.w().create<oCharacterChamps>(100, 200);
   auto* b = s.w().create<oCharacterChamps>(100, 300);
   auto* c = s.w().create<oCharacterChamps>(100, 700);  // below the band
@@ -126,6 +126,7 @@ TEST(PlayPanel, RowFacesAreNumberedInCreationOrderAndDrawnInsideTheBand) {
   SpriteId faces = s.sprites.find("sUniqFaces");
   std::vector<int> frames;
   for (auto& it : d.items)
-    if (it.op == RecordingCanvas::Op::Sprite && it.sprite == faces) frames.push_back(it.frame);
+    if (it.op == RecordingCanvas::Op::Sprite && it.sprite == faces && it.x == 100)
+      frames.push_back(it.frame);
   EXPECT_EQ(frames, (std::vector<int>{12, 40}));
 }

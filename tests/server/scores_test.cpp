@@ -102,6 +102,22 @@ TEST_P(Scores, TodayListIsRankedAndEndsWithAZeroRow) {
     EXPECT_EQ(row(body, "name", 3), "");
 }
 
+TEST_P(Scores, APlayerKnownOnlyByTodaysScoreIsListedEverywhere) {
+    LocalServer s(GetParam());
+  const auto anna = stored("ANNA"), bert = stored("BERT");
+  play(s, bert, 500, 20);
+  // The today list sends no total: Anna's record starts from today's score alone.
+  ASSERT_EQ(split(s.get(today({"0", anna, "4", "35"})).body, "success"), "1");
+  auto w = s.get(world({"0", ""})).body;
+  EXPECT_EQ(row(w, "name", 1), anna);
+  EXPECT_EQ(row(w, "score", 1), "35") << "a total is never below today's score";
+  s.clock.set((utc_day(kNoon) + 1) * kDay + 60);
+  auto y = s.get(yesterday({"0", anna})).body;
+  EXPECT_EQ(row(y, "name", 0), anna);
+  EXPECT_NE(row(y, "score", 0), "0") << "the client takes a row by its total";
+  EXPECT_EQ(row(y, "yesterdayscore", 0), "35");
+}
+
 TEST_P(Scores, MidnightTurnsTodayIntoYesterday) {
     LocalServer s(GetParam());
     const auto anna = stored("ANNA"), bert = stored("BERT");

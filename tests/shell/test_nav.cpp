@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "online/Champs.h"
+#include "online/Lists.h"
 #include "scores/DealScore.h"
 #include "scores/Energy.h"
 #include "scores/Records.h"
@@ -45,7 +46,7 @@ void pay_and_sit_down(Scenario& s) {
     s.tap(b->x, b->y);
   } else {
     s.step(12);
-    s.tap(s.g().xx, 640);
+    s.tap(s.find<oPlayChamp>()->x, 640);
   }
   s.step(60);
   tap_on<oLetsPlay>(s);
@@ -75,7 +76,7 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
       {"menu", "Champions", tap_on<oButton_Champ>, "rChampsRoom"},
       {"rChampsRoom", "back key", back_key, "menu"},
       {"rChampsRoom", "back button", tap_on<oBacktoMenu>, "menu"},
-      {"rTodayRoom", "world button", tap_on<oChampsButton>, "rChampsRoom"},
+      {"rTodayRoom", "WORLD tab", tap_on<oV_World>, "rChampsRoom"},
       {"rTodayRoom", "back key", back_key, "menu"},
       {"menu", "Play, overlay", pay_and_sit_down, "room0"},
       {"room0", "back key",
@@ -107,7 +108,7 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
   Scenario s;
   s.boot();
   s.enter("rChampsRoom");
-  s.tap(s.g().xx, 640);
+  s.tap(s.find<oPlayChamp>()->x, 640);
   s.step();
   EXPECT_EQ(s.w().screenName(), "rEnterName");
   s.enter("menu");
@@ -160,19 +161,27 @@ TEST(Navigation, InstructionPagesWrapAround) {
   s.boot();
   s.enter("rules_room");
   EXPECT_EQ(s.g().next, 10);
+  // The arrows, or the mouse wheel: towards the player (negative notches) is the next page.
   struct Move {
     bool next;
+    bool wheel;
     double page;
-  } moves[] = {{true, 1}, {true, 2}, {false, 1}, {false, 10}, {false, 9}, {true, 10}, {true, 1}};
+  } moves[] = {{true, false, 1},  {true, true, 2},   {false, false, 1}, {false, true, 10},
+               {false, false, 9}, {true, false, 10}, {true, true, 1}};
   for (const Move& m : moves) {
-    if (m.next)
+    if (m.wheel) {
+      s.w().pushInput({InputType::Wheel, 512, 416, 0, m.next ? -1 : 1});
+      s.step();
+    } else if (m.next) {
       tap_on<o_Next>(s);
-    else
+    } else {
       tap_on<o_prev>(s);
+    }
     EXPECT_EQ(s.g().next, m.page);
     RecordingCanvas& d = s.drawn();
     EXPECT_TRUE(d.hasText(fmt_number(m.page) + "/10"));
     EXPECT_TRUE(d.hasText(rules_page(int(m.page))));
+    EXPECT_TRUE(d.hasText(rules_title(int(m.page)))) << "each page says what it is about";
   }
   s.keyUp(key::Back);  // the arrows ignore it; the back control leaves
   s.step();
