@@ -1,6 +1,9 @@
 #pragma once
+#include <string>
 
 namespace tz {
+
+class World;
 
 // How fast the table runs: the computer players' waits and the card flights.
 enum class Speed { Normal, Fast, Slow };
@@ -25,5 +28,12 @@ inline int paced(const TableOptions& o, int frames) {
       return frames;
   }
 }
+
+// The options live in settings.ini in the data folder, apart from the game's own files; a value
+// that does not read as one of the choices counts as its default.
+void load_table_options(World& w);
+void save_table_options(World& w);
+// "Normal", "Fast" or "Slow".
+const char* speed_name(Speed s);
 
 }  // namespace tz

@@ -81,20 +81,23 @@ void Card::layOut() {
   double i = double(it - hand.begin()), n = double(hand.size());
   const double W = world().screen().width, H = world().screen().height;
   switch (relative_seat(p, g.your_number)) {
-    case 0:
+    case 0: {
+      // The large cards spread as much wider as they are larger, so each shows as much.
+      const double spread = g.options.largeCards ? kLargeCard : 1;
       if (n <= 13) {
-        ang_diff = 3.1;
-        card_ang = 90 + 3.1 * n / 2 - 3.1 / 2;
+        ang_diff = 3.1 * spread;
+        card_ang = 90 + ang_diff * n / 2 - ang_diff / 2;
       } else {
         // Past 13 cards the fan keeps its width and the cards close up.
-        card_ang = 108.6;
-        ang_diff = (108.6 - 90) * 2 / (n - 1);
+        card_ang = 90 + 18.6 * spread;
+        ang_diff = (card_ang - 90) * 2 / (n - 1);
       }
       fanAngle = card_ang - ang_diff * i;
       fanTrig();
       x = xx + g.radL * fanCos_;
-      y = yy - g.radL * fanSin_;
+      y = fanY() - g.radL * fanSin_;
       break;
+    }
     case 1:
       x = 552;
       y = H / 2 - 5 * (n / 2) + 5 * i;
@@ -110,6 +113,11 @@ void Card::layOut() {
   }
 }
 
+double Card::fanY() const {
+  // The large fan stands higher, so its outer cards' lower corners stay in the view.
+  return gs(world()).options.largeCards ? yy - kLargeFanLift : yy;
+}
+
 void Card::fanTrig() {
   // The standing-out cards ask for the same angle every frame of seat 1's turn.
   if (fanTrigKnown_ && std::bit_cast<uint64_t>(fanAngle) == std::bit_cast<uint64_t>(fanTrigAngle_))
@@ -121,7 +129,7 @@ void Card::fanTrig() {
 }
 
 bool Card::flyTo(double tx, double ty) {
-  double step = 750 / world().fps();
+  double step = owner_->flightStep();
   if (std::hypot(tx - x, ty - y) <= step) {
     x = tx;
     y = ty;
@@ -135,7 +143,7 @@ bool Card::flyTo(double tx, double ty) {
 void Card::onStep() {
   GameState& g = gs(world());
   const double W = world().screen().width, H = world().screen().height;
-  const double step = 750 / world().fps();
+  const double step = owner_->flightStep();
 
   drawX += (x - drawX) * 0.1;
   keemat = keemat_of_img(img);
@@ -214,7 +222,7 @@ void Card::onStep() {
       owner_->inPlay(1)) {
     fanTrig();
     x = xx + (g.radL + 20) * fanCos_;
-    y = yy - (g.radL + 20) * fanSin_;
+    y = fanY() - (g.radL + 20) * fanSin_;
   }
 
   // The large fan: its hit area grows with the picture.
@@ -263,7 +271,7 @@ void Card::onDraw(Canvas& c) {
   const SpriteId face = g.options.fourColour && faces4_ >= 0 ? faces4_ : sprite;
   if (owner_->keyPick() == id() && p == 1 && dead == 0) {
     // The keys' choice stands up out of the fan with a bright edge.
-    const double lift = 40 * yscale, a = angle * kDeg;
+    const double lift = 60 * yscale, a = angle * kDeg;
     const double cx = drawX - lift * std::sin(a), cy = drawY - lift * std::cos(a);
     c.drawSprite(face, img, cx, cy, xscale, yscale, angle);
     const double hw = 52 * xscale, hh = 72 * yscale, ca = std::cos(a), sa = std::sin(a);

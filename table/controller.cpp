@@ -65,7 +65,7 @@ void controller::onCreate() {
   g.suit = 4;
   g.pcard = -1;
   g.tamzel = "You";
-  al = 60;
+  al = paced(60);
   d = 50;
   k = 0;
   t1 = t2 = t3 = t4 = 0;
@@ -112,7 +112,7 @@ void controller::firstLead() {
   value_field(g, s) = 14;
   g.pcard = q;
   recordPlay(s, card_01d, 1, "lead");
-  startTurn(s % 4 + 1, 50);
+  startTurn(s % 4 + 1, paced(50));
   for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
   requestLayout();
 }
@@ -287,6 +287,19 @@ void controller::refreshTurnbox() {
   if (oTurnbox* b = world().find<oTurnbox>()) b->setTimer(0, 1);
 }
 
+int controller::paced(int frames) const {
+  const GameState& g = gs(world());
+  // A shared table keeps the pace both devices agreed on.
+  return g.multiplayer_mod ? frames : tz::paced(g.options, frames);
+}
+
+double controller::flightStep() const {
+  const GameState& g = gs(world());
+  const double step = 750 / world().fps();
+  if (g.multiplayer_mod) return step;
+  return step * 60 / tz::paced(g.options, 60);
+}
+
 void controller::startTurn(int seat, int frames) {
   setTimer(seat, frames);
 }
@@ -410,7 +423,7 @@ void controller::onTimer(int n) {
       break;
     case 7:
       requestLayout();
-      setTimer(9, 30);
+      setTimer(9, paced(30));
       break;
     case 8:
       drawFromWaste();
@@ -448,7 +461,7 @@ void controller::computerTurn(int N) {
     }
     g.i += 1;
     if (size_t(g.i) < hand.size()) {
-      setTimer(N, 1);
+      setTimer(N, paced(1));
       return;
     }
     // No card of the led suit: its highest card in card order goes (playOffSuit notes the void).
@@ -460,7 +473,7 @@ void controller::computerTurn(int N) {
   for (int s = 1; s <= 4; ++s)
     if (s != N && inPlay(s)) alone = false;
   if (alone) {
-    setTimer(6, 20);
+    setTimer(6, paced(20));
     return;
   }
   // Five frames a card, looking for a suit the next seat is not known to lack.
@@ -473,7 +486,7 @@ void controller::computerTurn(int N) {
       playLead(N, cand);
     } else {
       counter += 1;
-      setTimer(N, 5);
+      setTimer(N, paced(5));
     }
     return;
   }
@@ -537,9 +550,9 @@ void controller::closeRound() {
 
   int leader = holderOfHighest();
   if (!hand_of(g, leader).empty())
-    setTimer(7, 50);
+    setTimer(7, paced(50));
   else
-    setTimer(8, 30);
+    setTimer(8, paced(30));
   for (o_Ring* r : world().all<o_Ring>()) r->remove();
 }
 
@@ -566,7 +579,7 @@ void controller::drawFromWaste() {
     e.cards = {c->card};
     recorder_->record(e);
   }
-  setTimer(7, 60);
+  setTimer(7, paced(60));
 }
 
 void controller::openRound() {
@@ -604,7 +617,7 @@ void controller::openRound() {
   g.rounds += 1;
   int leader = holderOfHighest();
   g.p1 = g.p2 = g.p3 = g.p4 = 0;
-  startTurn(leader, 30);
+  startTurn(leader, paced(30));
   if (leader == 1) {
     g.suit = 0;
     world().create<o_Take>(0, 0);

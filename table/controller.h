@@ -58,6 +58,9 @@ class controller : public Entity {
   bool avoided(int m, int suit);
 
   int frames() const { return int(world().frameNo() - startFrame_); }
+  // A wait of the computer seats at the chosen game speed, and a card's flight a frame.
+  int paced(int frames) const;
+  double flightStep() const;
 
   // --- keyboard play (an option) ---
   // The card of seat 1's fan the keys point at; 0 for none.
