@@ -20,6 +20,7 @@ class SeatMarker;
 class controller : public Entity {
  public:
   TZ_ENTITY(controller)
+  ~controller() override;
   void onCreate() override;
   void onTimer(int n) override;
   void onGlobalRelease() override;
@@ -111,6 +112,11 @@ class controller : public Entity {
   uint64_t startFrame_ = 0;
   bool led_ = false;
   EntityId keyPick_ = 0;
+  // The deal of the day deals from its own seed; the game's random source gets its state back
+  // when the table goes.
+  Random* dayRandom_ = nullptr;
+  Random::Saved randomBefore_{};
+  void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
 };
 
