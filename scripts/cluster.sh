@@ -3,7 +3,7 @@
 # cluster in a folder, tamzel-server front ends on consecutive ports sharing
 # its database and, optionally, nginx balancing them on one port.
 #
-#   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN]
+#   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN] [--no-limits]
 #   scripts/cluster.sh stop DIR [--wipe]
 #
 # start: makes the cluster in DIR/pg when missing (initdb; a random password
@@ -12,14 +12,16 @@
 #   front ends (default 2) on ports P, P+1, ... (default 8091) and, with
 #   --nginx, a balancer on PORT. DIR/url holds the database URL and DIR/ports
 #   the front ends' ports. Clients of the database need PGPASSFILE=DIR/pgpass.
-#   --frontends 0 starts the database alone.
+#   --frontends 0 starts the database alone. Behind --nginx every request
+#   comes from the balancer's address, so the front ends get no per-address
+#   limit; --no-limits switches the rate limits and growth bound off (load tests).
 # stop: stops everything start started; --wipe also removes the cluster.
 # When run as root the cluster runs as the user "postgres" (or "tamzel-pg",
 # created when neither exists): PostgreSQL refuses to run as root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 cmd=$1
 dir=$2
@@ -29,6 +31,7 @@ fe_port=8091
 lb_port=""
 bin="$here/build/server/tamzel-server"
 wipe=""
+server_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --frontends) frontends=$2; shift 2 ;;
@@ -36,6 +39,7 @@ while [ $# -gt 0 ]; do
     --nginx) lb_port=$2; shift 2 ;;
     --server) bin=$2; shift 2 ;;
     --wipe) wipe=1; shift ;;
+    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0); shift ;;
     *) usage ;;
   esac
 done
@@ -142,7 +146,8 @@ start() {
     [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
     for i in $(seq 0 $((frontends - 1))); do
       local p=$((fe_port + i))
-      "$bin" --port "$p" --db "$url" >>"$dir/frontend-$p.log" 2>&1 &
+      "$bin" --port "$p" --db "$url" ${lb_port:+--address-per-minute 0} "${server_args[@]}" \
+        >>"$dir/frontend-$p.log" 2>&1 &
       echo $! >>"$dir/pids"
       wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
       echo "$p" >>"$dir/ports"
