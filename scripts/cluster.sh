@@ -5,6 +5,7 @@
 #
 #   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN] [--no-limits]
 #   scripts/cluster.sh stop DIR [--wipe]
+#   scripts/cluster.sh health DIR
 #
 # start: makes the cluster in DIR/pg when missing (initdb; a random password
 #   for the database user "tamzel", kept in DIR/pgpass, mode 600), starts it
@@ -12,16 +13,20 @@
 #   front ends (default 2) on ports P, P+1, ... (default 8091) and, with
 #   --nginx, a balancer on PORT. DIR/url holds the database URL and DIR/ports
 #   the front ends' ports. Clients of the database need PGPASSFILE=DIR/pgpass.
-#   --frontends 0 starts the database alone. Behind --nginx every request
-#   comes from the balancer's address, so the front ends get no per-address
-#   limit; --no-limits switches the rate limits and growth bound off (load tests).
+#   --frontends 0 starts the database alone.
+#   A front end joins the balancer once its /health (admin port = its port
+#   + 1000) answers 200. Behind --nginx every request comes from the
+#   balancer's address, so the front ends get no per-address limit;
+#   --no-limits switches the rate limits and growth bound off (load tests).
 # stop: stops everything start started; --wipe also removes the cluster.
+# health: asks every front end's /health; the balancer keeps only those that
+#   answer 200 (run it from cron or a timer); exits 1 when none does.
 # When run as root the cluster runs as the user "postgres" (or "tamzel-pg",
 # created when neither exists): PostgreSQL refuses to run as root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 cmd=$1
 dir=$2
@@ -65,6 +70,55 @@ free_port() {
   local p=$1
   while (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((p + 1)); done
   echo "$p"
+}
+
+# 0 when the front end's admin address answers /health with 200 (its port + 1000).
+healthy() {
+  curl -s -o /dev/null -m 2 -w '%{http_code}' "http://127.0.0.1:$(($1 + 1000))/health" | grep -q '^200$'
+}
+
+wait_healthy() {
+  for _ in $(seq 100); do
+    healthy "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The balancer's configuration, sending requests only to the front ends given.
+write_nginx_conf() {
+  {
+    echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log warn;"
+    [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
+    echo "events { worker_connections 8192; }"
+    echo "http { access_log off;"
+    echo "  client_body_temp_path $dir/nginx/body; proxy_temp_path $dir/nginx/proxy;"
+    echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
+    echo "  upstream tamzel { least_conn;"
+    for p in "$@"; do echo "    server 127.0.0.1:$p max_fails=2 fail_timeout=5s;"; done
+    echo "    keepalive 64; }"
+    echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") reuseport;"
+    echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\"; } } }"
+  } >"$dir/nginx/nginx.conf"
+}
+
+# Asks every front end's /health and gives the balancer only those that answer 200.
+health() {
+  local good=()
+  while read -r p; do
+    if healthy "$p"; then
+      echo "front end $p: healthy"
+      good+=("$p")
+    else
+      echo "front end $p: NOT healthy"
+    fi
+  done <"$dir/ports"
+  if [ -f "$dir/nginx/nginx.pid" ] && [ ${#good[@]} -gt 0 ]; then
+    write_nginx_conf "${good[@]}"
+    nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf" -s reload
+    echo "balancer: ${#good[@]} front end(s)"
+  fi
+  [ ${#good[@]} -gt 0 ]
 }
 
 wait_port() {
@@ -146,10 +200,12 @@ start() {
     [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
     for i in $(seq 0 $((frontends - 1))); do
       local p=$((fe_port + i))
-      "$bin" --port "$p" --db "$url" ${lb_port:+--address-per-minute 0} "${server_args[@]}" \
-        >>"$dir/frontend-$p.log" 2>&1 &
+      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" ${lb_port:+--address-per-minute 0} \
+        "${server_args[@]}" >>"$dir/frontend-$p.log" 2>&1 &
       echo $! >>"$dir/pids"
       wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
+      # Only a front end whose /health answers joins the balancer.
+      wait_healthy "$p" || { echo "cluster: front end on port $p is not healthy:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
       echo "$p" >>"$dir/ports"
       echo "front end http://127.0.0.1:$p/Tamzel/"
     done
@@ -157,19 +213,9 @@ start() {
   if [ -n "$lb_port" ]; then
     command -v nginx >/dev/null || { echo "cluster: nginx is not installed (apt-get install nginx-light)" >&2; exit 1; }
     mkdir -p "$dir/nginx"
-    {
-      echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log warn;"
-      [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
-      echo "events { worker_connections 8192; }"
-      echo "http { access_log off;"
-      echo "  client_body_temp_path $dir/nginx/body; proxy_temp_path $dir/nginx/proxy;"
-      echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
-      echo "  upstream tamzel { least_conn;"
-      while read -r p; do echo "    server 127.0.0.1:$p;"; done <"$dir/ports"
-      echo "    keepalive 64; }"
-      echo "  server { listen 127.0.0.1:$lb_port reuseport;"
-      echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\"; } } }"
-    } >"$dir/nginx/nginx.conf"
+    echo "$lb_port" >"$dir/nginx/port"
+    mapfile -t ports <"$dir/ports"
+    write_nginx_conf "${ports[@]}"
     nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf"
     wait_port "$lb_port" || { echo "cluster: nginx did not start" >&2; cat "$dir/nginx/error.log" >&2; exit 1; }
     echo "balancer http://127.0.0.1:$lb_port/Tamzel/"
@@ -200,5 +246,6 @@ stop() {
 case "$cmd" in
   start) start ;;
   stop) stop ;;
+  health) health ;;
   *) usage ;;
 esac

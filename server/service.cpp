@@ -607,21 +607,26 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     // Runs on the writer thread: hand the rest back, then count the write out.
     auto then = [this, resume = std::move(resume), done = std::move(done), submits](
                     std::shared_ptr<const Checked> c, std::exception_ptr e, bool created,
-                    std::optional<Room> room) {
+                    std::optional<Room> room) mutable {
         const std::uint64_t wrote = submits && !e ? lists_->committed() : 0;
-        try {
-            resume([this, c, e, created, room = std::move(room), done, wrote] {
-                if (e) {
-                    try {
-                        std::rethrow_exception(e);
-                    } catch (const std::exception& ex) {
-                        log_line(std::string("error: ") + ex.what());
+        {
+            // What holds the connection goes before the write counts out, so
+            // once wait_idle() returns the storage holds nothing of the server.
+            auto hand_back = std::move(resume);
+            try {
+                hand_back([this, c, e, created, room = std::move(room), done = std::move(done), wrote] {
+                    if (e) {
+                        try {
+                            std::rethrow_exception(e);
+                        } catch (const std::exception& ex) {
+                            log_line(std::string("error: ") + ex.what());
+                        }
+                        return done(failure(500, "storage"));
                     }
-                    return done(failure(500, "storage"));
-                }
-                done(answer(*c, created, room, wrote));
-            });
-        } catch (...) {
+                    done(answer(*c, created, room, wrote));
+                });
+            } catch (...) {
+            }
         }
         std::lock_guard lock(idle_mu_);
         if (--writing_ == 0) idle_cv_.notify_all();
@@ -629,13 +634,13 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     auto shared = std::make_shared<const Checked>(std::move(c));
     if (submits) {
         storage_.submit_then(shared->sub, shared->day,
-                             [shared, then](std::exception_ptr e, bool created) {
+                             [shared, then](std::exception_ptr e, bool created) mutable {
                                  then(shared, e, created, std::nullopt);
                              });
     } else {
         const std::int64_t expire_before = shared->now - kRoomLifetime;
         storage_.post_room_then(shared->rm, shared->now, expire_before,
-                                [shared, then](std::exception_ptr e, Room r) {
+                                [shared, then](std::exception_ptr e, Room r) mutable {
                                     then(shared, e, !e, e ? std::nullopt : std::optional<Room>(std::move(r)));
                                 });
     }

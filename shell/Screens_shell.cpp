@@ -21,11 +21,12 @@ void populate_menu(World& w) {
   w.create<logo>(cx, 200);
   populate_energy_bar(w);
   w.create<ads_int_load>(0, 0);
-  w.create<oButton_play>(cx, 360);
-  w.create<oButton_help>(cx, 465);
-  w.create<oButton_Records>(cx, 570);
-  w.create<oButton_Champ>(cx, 675);
-  w.create<oButton_Friends>(cx, 780);
+  // Five buttons above the banner's strip.
+  w.create<oButton_play>(cx, 315);
+  w.create<oButton_help>(cx, 412);
+  w.create<oButton_Records>(cx, 509);
+  w.create<oButton_Champ>(cx, 606);
+  w.create<oButton_Friends>(cx, 703);
   w.create<oExit>(cx, 0);
   w.create<oSpeaker>(cx + 448, 150);
 }

@@ -143,7 +143,8 @@ void DealRecorder::record(const DealEvent& e) {
   if (e.kind == DealEvent::Deal) ++deals_;
   if (out_) {
     *out_ << json(e, deals_) << '\n';
-    if (e.kind == DealEvent::End) out_->flush();
+    // Every line at once: a deal watched from outside, or cut short, is on disk as far as it went.
+    out_->flush();
   }
   if (listener) listener(e);
 }

@@ -165,7 +165,10 @@ TEST_F(Rooms, AWrongCodeAndAFullRoom) {
   EXPECT_TRUE(third->d.drawn().hasText("Wrong Code#Try Again"));
 
   typeCode(*fr, code);
-  ASSERT_TRUE(run({host.get(), fr.get()}, [&] { return fr->d.w().screenName() == "rLobbyWait"; }));
+  // The host hears of its guest from the answer to its next post.
+  ASSERT_TRUE(run({host.get(), fr.get()}, [&] {
+    return fr->d.w().screenName() == "rLobbyWait" && host->d.g().hiP2name == "POPY";
+  }));
   typeCode(*third, code);
   EXPECT_TRUE(run({third.get()}, [&] {
     return searchText(*third) == "You Cann't join#Ask your friend#to invite you again";

@@ -28,6 +28,8 @@ inline std::vector<WalkState> walk_states(World& w) {
   std::vector<WalkState> out;
   for (int i = 1; i < w.screenCount(); ++i)
     out.push_back({w.screenAt(i).name, w.screenAt(i).name, 120, {}});
+  // The name prompt under the PLAY panel blinks every 30 frames: its other colour.
+  out.push_back({"rThisDealScores-blink", "rThisDealScores", 150, {}});
   out.push_back({"room0-deal", "room0", 900, {}});
   out.push_back({"room0-take", "room0", 240, [](Scenario& s) { s.w().create<o_takeCards>(0, 0); }});
   out.push_back({"room0-quit", "room0", 240,

@@ -3,6 +3,7 @@
 
 #include "profile/Photo.h"
 #include "shell/Decor.h"
+#include "shell/Menu.h"
 #include "tests/table/TableFixture.h"
 
 namespace tz::test {
@@ -257,6 +258,47 @@ TEST(Presentation, PullingMarkSlidesAndGoes) {
     ++frames;
   }
   EXPECT_EQ(frames, 26);
+}
+
+}  // namespace
+}  // namespace tz::test
+
+namespace tz::test {
+namespace {
+
+// A window resized during a deal lays the seats out again for the new view: nothing stays
+// where only the old, wider view showed it.
+TEST(Presentation, AResizeDuringADealLaysTheSeatsOutAgain) {
+  Table tb;
+  tb.step(60);
+  oDrawPlayers* dp = tb.find<oDrawPlayers>();
+  ASSERT_EQ(dp->px[2], kPlaceX[2]);
+  tb.w().displayW = 1024;
+  tb.w().displayH = 768;
+  tb.step(2);
+  GameState& g = tb.g();
+  ASSERT_GT(g.left, 100) << "a 4:3 view is narrower than the table";
+  EXPECT_EQ(dp->px[2], g.left + 75);
+  EXPECT_EQ(dp->px[4], g.right - 75);
+  // Too narrow to sit right of the fan: seat 1 moves up, level with seat 2.
+  EXPECT_EQ(dp->px[1], g.right - 75);
+  EXPECT_EQ(dp->py[1], dp->py[2]);
+  EXPECT_EQ(tb.find<oCharacterChosen2>()->x, dp->px[2]);
+  auto rings = tb.w().all<oTurnRing>();
+  ASSERT_EQ(rings.size(), 4u);
+  for (int place = 1; place <= 4; ++place)
+    EXPECT_NEAR(std::hypot(rings[size_t(place - 1)]->x - dp->px[place],
+                           rings[size_t(place - 1)]->y - dp->py[place]),
+                std::hypot(60, 60), 3)
+        << "ring " << place << " circles its place";
+  EXPECT_EQ(tb.find<oBacktoMenu>()->x, g.left + 60);
+  // And back: the wide view's places return.
+  tb.w().displayW = 1366;
+  tb.w().displayH = 832;
+  tb.step(2);
+  EXPECT_EQ(dp->px[2], kPlaceX[2]);
+  EXPECT_EQ(dp->px[1], kPlaceX[1]);
+  EXPECT_EQ(dp->py[1], kPlaceY[1]);
 }
 
 }  // namespace
