@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 using namespace tamzel::server;
@@ -51,4 +52,88 @@ TEST(Connections, ThousandIdleKeptAliveConnectionsWhileOthersAreServed) {
 
     // Every idle connection is still open and answered.
     for (int i = 0; i < kIdle; ++i) ASSERT_EQ(exchange(idle[i], buffers[i], list), 200) << "connection " << i;
+}
+
+namespace {
+
+// A storage that lets go of the callbacks of finished writes only when it is
+// itself destroyed, as a busy writer thread may well after the answers went out.
+class LateReleasingStorage : public Storage {
+public:
+    explicit LateReleasingStorage(Storage& inner) : inner_(inner) {}
+    void submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) override {
+        auto keep = hold(std::move(done));
+        inner_.submit_then(std::move(s), day, [keep](std::exception_ptr e, bool created) { (*keep)(e, created); });
+    }
+    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                        std::function<void(std::exception_ptr, Room)> done) override {
+        auto keep = hold(std::move(done));
+        inner_.post_room_then(std::move(r), now, expire_before,
+                              [keep](std::exception_ptr e, Room out) { (*keep)(e, std::move(out)); });
+    }
+    std::optional<Player> find_player(const std::string& name, std::int64_t day) override {
+        return inner_.find_player(name, day);
+    }
+    std::vector<Player> world_list(std::int64_t day, int limit) override { return inner_.world_list(day, limit); }
+    std::vector<Player> today_list(std::int64_t day, int limit) override { return inner_.today_list(day, limit); }
+    std::vector<Player> yesterday_list(std::int64_t day, int limit) override {
+        return inner_.yesterday_list(day, limit);
+    }
+    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
+        return inner_.find_room(name, expire_before);
+    }
+    std::int64_t player_count() override { return inner_.player_count(); }
+    std::int64_t room_count() override { return inner_.room_count(); }
+    std::optional<std::string> health(std::chrono::milliseconds deadline) override {
+        return inner_.health(deadline);
+    }
+    StorageStats stats() override { return inner_.stats(); }
+
+private:
+    template <class F>
+    std::shared_ptr<F> hold(F callback) {
+        auto keep = std::make_shared<F>(std::move(callback));
+        std::lock_guard lock(mu_);
+        kept_.push_back(keep);
+        return keep;
+    }
+
+    Storage& inner_;
+    std::mutex mu_;
+    std::vector<std::shared_ptr<void>> kept_;
+};
+
+// Whether the other side closes the connection within a few seconds.
+bool closed_by_peer(asio::ip::tcp::socket& socket) {
+    pollfd p{socket.native_handle(), POLLIN, 0};
+    char c;
+    return poll(&p, 1, 5000) > 0 && recv(socket.native_handle(), &c, 1, MSG_DONTWAIT) == 0;
+}
+
+}  // namespace
+
+// A connection whose last request wrote goes with its server, though the
+// storage still holds that write's callback: left to the storage, it would
+// be closed later, against a server already destroyed.
+TEST(Connections, AConnectionWhoseLastRequestWroteClosesWithTheServer) {
+    TestDatabase db(Backend::Sqlite);
+    ManualClock clock(kNoon);
+    auto real = open_storage(db.url());
+    LateReleasingStorage storage(*real);
+    Service service(storage, clock, Settings{});
+    auto server = std::make_unique<HttpServer>(service, HttpOptions{"127.0.0.1", 0, 2, 120, 16384});
+    server->start();
+
+    asio::io_context ioc;
+    std::vector<asio::ip::tcp::socket> sockets;
+    boost::beast::flat_buffer buffer;
+    for (const auto& url : {world({"300", stored("ANNA"), "1", "3"}), post({"10", "KJHGFD", "0", "0", "ANNA", ""})}) {
+        sockets.emplace_back(ioc);
+        connect_from(sockets.back(), server->port());
+        ASSERT_EQ(exchange(sockets.back(), buffer, url), 200);
+    }
+
+    server.reset();
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+        EXPECT_TRUE(closed_by_peer(sockets[i])) << "connection " << i << " outlived its server";
 }
