@@ -20,6 +20,7 @@
 #include "engine/Fakes.h"
 #include "engine/InputScript.h"
 #include "engine/World.h"
+#include "friends/Friends.h"
 #include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
 #include "platform/EndSignals.h"
@@ -365,6 +366,9 @@ int main(int argc, char** argv) {
     return g;
   });
   install_screens(world);
+  // The world list's rows find and add friends through the friend list.
+  FriendRows friendRows;
+  world.lend<WorldRowHooks>(&friendRows);
   if (!opt.record.empty()) lend_recorder(world, &recorder);
 
   // Scripted input takes the path a person's does: the ad overlays see it first, then the world.

@@ -36,7 +36,7 @@ RankChange rank_change(double myRank, double prevRank, double lim) {
   } else if (myRank > prevRank) {
     r.store = true;
     r.prevRank = myRank;
-  } else if (myRank < prevRank && myRank >= 0 && prevRank >= lim) {
+  } else if (myRank < prevRank && myRank >= 0 && myRank < lim && prevRank >= lim) {
     // A player newly on the list at its first or last row: without this the stored rank
     // would stay "not ranked" and Your Scores would show lim + 1 for a listed player.
     r.store = true;
@@ -221,6 +221,14 @@ void oScore_Strip_World::onRightRelease() {
   if (auto* hooks = world().lent<WorldRowHooks>()) hooks->doubleTapRelease(*this);
 }
 
+void oScore_Strip_World::onPress() {
+  if (click_.press(world())) onRightPress();
+}
+
+void oScore_Strip_World::onRelease() {
+  if (click_.release(world())) onRightRelease();
+}
+
 bool oScore_Strip_World::shown() const {
   World& w = world();
   const GameState& g = gs(w);
@@ -240,7 +248,7 @@ void oScore_Strip_World::onDraw(Canvas& c) {
   if (!shown()) return;
   drawRow(c, rowFrame, g.hiPhoto[i], g.dp[i].str(), g.hiScores[i], true);
   if (friend_ && inBand() && std::abs(y - g.yy) < kWindowHalf - 20)
-    c.drawSprite(w.sprites().find("sFRIEND"), 0, x + kRowW / 2 + 20, y - 26);
+    c.drawSprite(w.sprites().find("sFRIEND"), 0, x + kRowW / 2 + 30, y + 16);
 }
 
 // ---- the popup ----

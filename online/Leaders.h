@@ -56,9 +56,14 @@ class oScore_Strip_World : public ListRow {
   void onTimer(int n) override;
   void onRightPress() override;
   void onRightRelease() override;
+  void onPress() override;
+  void onRelease() override;
   void onDraw(Canvas& c) override;
   bool shown() const override;
   bool friend_ = false;
+
+ private:
+  DoubleClick click_;
 
  protected:
   int countMine() const override;
@@ -72,6 +77,8 @@ class oYoupass : public Entity {
   void onStep() override;
   void onDraw(Canvas& c) override;
   void onRemove() override;
+  // Nothing behind the popup takes the pointer; its close button stands in front.
+  bool holdsPointer() const override { return true; }
   EntityId myself = 0, myFriend = 0;
 };
 

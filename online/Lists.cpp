@@ -100,7 +100,9 @@ void default_opponents(GameState& g) {
 
 double world_score_to_send(const GameState& g) {
   if (g.name.empty()) return 0;
-  if (g.myRank == g.lim) return g.score;
+  // A rank past the end of the list is none: the list may have been shortened since it was
+  // stored.
+  if (g.myRank >= g.lim) return g.score;
   if (g.data_loaded_yesterdayScore) return g.score;
   return 0;
 }
@@ -116,6 +118,23 @@ double clamp_row(double y, double y1, int rowsUp) {
 }
 
 // ---- rows ----
+
+bool DoubleClick::press(World& w) {
+  pressY_ = w.mouseY();
+  second_ = last_ > 0 && w.frameNo() - last_ <= 30;
+  return second_;
+}
+
+bool DoubleClick::release(World& w) {
+  if (second_) {
+    second_ = false;
+    last_ = 0;
+    return true;
+  }
+  // A drag of the list is no click.
+  last_ = std::abs(w.mouseY() - pressY_) < 10 ? w.frameNo() : 0;
+  return false;
+}
 
 void ListRow::onCreate() {
   GameState& g = gs(world());
@@ -286,7 +305,7 @@ void draw_list_panel(Canvas& c, World& w, double y) {
 }
 
 void submit_Dummy::onCreate() {
-  depth = 10;
+  depth = 2000;  // behind the rows that stand on it
   onStep();
 }
 

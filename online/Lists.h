@@ -55,6 +55,20 @@ int scroll_rows(int limit, int visible);
 // A row's height after a drag or a wheel turn: never below its home, never above the top.
 double clamp_row(double y, double y1, int rowsUp);
 
+// Two left clicks on one row within 30 frames (half a second) make a desktop's double tap.
+class DoubleClick {
+ public:
+  // Whether this press begins the second click.
+  bool press(World& w);
+  // Whether this release ends a double click.
+  bool release(World& w);
+
+ private:
+  uint64_t last_ = 0;  // frame of the last click, 0 for none
+  bool second_ = false;
+  double pressY_ = 0;
+};
+
 // One list row entity: its place in the column, its home and its drag offset.
 class ListRow : public Entity {
  public:

@@ -79,11 +79,14 @@ struct GameState : StateRecord {
            yid = 0;
 
   // online lists
-  std::vector<std::string> F_Names, F_Scores, F_Photos, ScoreSort;
+  std::vector<std::string> F_Names, F_Scores, F_Photos;
+  std::vector<double> ScoreSort;
   std::array<std::string, 6> friend_{};
   std::array<bool, 6> friendAdded{};
   double totalFriends = 0;
   std::string searchName;
+  std::string searchPin;       // the pin head typed on the search screen
+  bool searchingPin = false;   // the keyboard screen types the pin, not the name
   double maxLim = 0, myRank = -1, myTodayRank = -1;
   bool data_loaded_Champs = false, data_loaded_today = false;
   std::string yesterdayChamp, yesterdayChampPhoto, yesterdayChampScore;

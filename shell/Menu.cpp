@@ -171,9 +171,18 @@ void oBacktoMenu::onCreate() {
   Button::onCreate();
 }
 
+// The search screens lead back the way they came, one step at a time.
+static const char* search_back(const std::string& screen) {
+  if (screen == "rSearchUser") return "rFriendsSearch";
+  if (screen == "rFriendsSearch") return "rFriendsRoom";
+  return nullptr;
+}
+
 void oBacktoMenu::onClick() {
   World& w = world();
-  if (w.screenName() == "rPhoto") {
+  if (const char* to = search_back(w.screenName())) {
+    w.gotoScreen(to);
+  } else if (w.screenName() == "rPhoto") {
     w.gotoScreen(gs(w).goback);
   } else if (w.screenName() == "room0") {
     if (askQuestion) askQuestion("Do you want to#Go Back?");
@@ -187,7 +196,9 @@ void oBacktoMenu::onKeyRelease(int k) {
   World& w = world();
   GameState& g = gs(w);
   g.pause1 = false;  // no board outlives its screen
-  if (w.screenName() == "rPhoto")
+  if (const char* to = search_back(w.screenName()))
+    w.gotoScreen(to);
+  else if (w.screenName() == "rPhoto")
     w.gotoScreen(g.goback);
   else
     w.gotoScreen("menu");

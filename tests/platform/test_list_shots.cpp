@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 
+#include "friends/Friends.h"
+#include "friends/Search.h"
 #include "online/Leaders.h"
 #include "online/Today.h"
 #include "platform/sdl/SdlApp.h"
@@ -117,4 +119,44 @@ TEST_F(ListShots, PassedAFriendPopup) {
   run(100, answer(ranked_rows(200)));
   ASSERT_NE(s.find<oYoupass>(), nullptr);
   EXPECT_GT(shot("popup"), 400u);
+}
+
+TEST_F(ListShots, FriendsScreenEmptyAndWithThreeFriends) {
+  s.g().prevRank = 3;
+  s.enter("rFriendsRoom");
+  run(60, answer(ranked_rows(200)));
+  EXPECT_GT(shot("friends_none"), 300u);
+  // Three friends found in the world list, then the friend screen again.
+  s.g().friend_ = {"", "BORISA", "FELIXA", "KIRAA", "", ""};
+  s.enter("rChampsRoom");
+  run(30, answer(ranked_rows(200)));
+  ASSERT_EQ(s.g().totalFriends, 3);
+  s.enter("rFriendsRoom");
+  run(60, answer(ranked_rows(200)));
+  EXPECT_GT(shot("friends_three"), 400u);
+}
+
+TEST_F(ListShots, TheLimitNotice) {
+  s.g().prevRank = 3;
+  s.g().friend_ = {"", "ANNAA", "BORISA", "CLARAA", "EMMAA", "FELIXA"};
+  s.enter("rChampsRoom");
+  run(30, answer(ranked_rows(200)));
+  auto* row = s.w().all<oScore_Strip_World>()[3];  // DEVA, the one not a friend
+  s.w().pushInput({InputType::RightPress, row->x + 200, row->y});
+  run(1);
+  s.w().pushInput({InputType::RightRelease, row->x + 200, row->y});
+  run(10);
+  ASSERT_NE(s.w().find<oMaxFriends>(), nullptr);
+  EXPECT_GT(shot("friends_limit"), 300u);
+}
+
+TEST_F(ListShots, SearchBeforeAndAfter) {
+  s.enter("rFriendsSearch");
+  run(30, answer(ranked_rows(50)));
+  EXPECT_GT(shot("search_before"), 300u);
+  s.g().searchName = "MIRAA";
+  s.g().searchPin = "K124";
+  s.w().find<submit_Search>()->search();
+  run(5);
+  EXPECT_GT(shot("search_found"), 300u);
 }

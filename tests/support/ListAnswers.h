@@ -9,15 +9,17 @@ struct ListRowText {
   std::string name, score, todayscore, yesterdayscore, photo;
 };
 
-// Twelve letters round the alphabet from the row's number, padded and given a pin.
+// A name and a letter round the alphabet from the row's number, padded and given a pin.
 inline std::string row_name(int i) {
   static const char* first[] = {"ANNA", "BORIS", "CLARA", "DEV",  "EMMA", "FELIX", "GRETA",
                                 "HUGO", "IRIS",  "JONAS", "KIRA", "LEO",  "MIRA",  "NOAH"};
   std::string d = std::string(first[i % 14]) + char('A' + (i / 14) % 26);
   d = d.substr(0, 10);
   d.append(10 - d.size(), '-');
-  std::string pin = "P" + std::to_string(1000 + i) + "XYZ";
-  return d + pin.substr(0, 8);
+  // Pins are drawn from symbols without 0: the digits here count from 1 to 9.
+  std::string pin = "K";
+  for (int div : {81, 9, 1}) pin += char('1' + (i / div) % 9);
+  return d + pin + "XYZA";
 }
 
 // `n` players, best first: total 10000 - 37 i, today's 900 - 4 i, faces round the set.

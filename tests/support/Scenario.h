@@ -7,6 +7,7 @@
 #include "engine/Fakes.h"
 #include "engine/RecordingCanvas.h"
 #include "engine/World.h"
+#include "friends/Friends.h"
 #include "platform/Md5.h"
 #include "shell/GameState.h"
 #include "shell/Screens.h"
@@ -25,6 +26,7 @@ struct Scenario {
   Sprites sprites;
   Settings settings;
   RecordingCanvas canvas;
+  FriendRows friendRows;
   std::unique_ptr<World> world;
 
   // install: the game's screens; httpClient: a real client in place of the fake.
@@ -49,7 +51,10 @@ struct Scenario {
       g->settings = copy;
       return g;
     });
-    if (install) install_screens(*world);
+    if (install) {
+      install_screens(*world);
+      world->lend<WorldRowHooks>(&friendRows);
+    }
   }
 
   GameState& g() { return gs(*world); }
