@@ -8,8 +8,9 @@ namespace tz {
 
 void paint_frame(const Sprites& s, Canvas& c, SpriteId id, int frame) {
   static const std::map<std::string, art::Painter> special = {
-      {"sCards", art::card_face},  {"sCardBack", art::card_back}, {"sUniqFaces", art::face},
-      {"sFelt", art::felt},        {"sMenuBack", art::menu_back}, {"sSuit", art::suit_icon},
+      {"sCards", art::card_face}, {"sCards4", art::card_face4}, {"sCardBack", art::card_back},
+      {"sUniqFaces", art::face},  {"sFelt", art::felt},         {"sMenuBack", art::menu_back},
+      {"sSuit", art::suit_icon},
   };
   const SpriteInfo* si = s.info(id);
   if (!si) return;

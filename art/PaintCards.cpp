@@ -10,7 +10,12 @@ namespace {
 const Color kRed = Color::hex(0xC8102E), kBlack = Color::hex(0x1A1A24);
 const Color kGold = Color::hex(0xE2B33C), kGoldDark = Color::hex(0x8A6414);
 
-Color ink(int suit) {
+const Color kBlue = Color::hex(0x1F4FBF), kGreen = Color::hex(0x167A3A);
+
+// The four-colour deck tells every suit apart at a glance.
+Color ink(int suit, bool four = false) {
+  if (four && suit == Diamonds) return kBlue;
+  if (four && suit == Clubs) return kGreen;
   return suit_red(suit) ? kRed : kBlack;
 }
 
@@ -57,8 +62,8 @@ void blank(Canvas& c) {
   round_vgrad(c, 1, 1, 99, 139, 8, Color::hex(0xFFFFFF), Color::hex(0xF2EEE4));
 }
 
-void corners(Canvas& c, int rank, int suit) {
-  Color k = ink(suit);
+void corners(Canvas& c, int rank, int suit, bool four) {
+  Color k = ink(suit, four);
   Font f{Family::Cooper, rank == 10 ? 19 : 22};
   c.setFont(f);
   c.setColor(k);
@@ -93,8 +98,8 @@ void crown(Canvas& c, double cx, double base, double w, double h, int points, Co
   circle(c, cx, base - h * 0.3, 2, kRed, 12);
 }
 
-void court(Canvas& c, int rank, int suit) {
-  Color k = ink(suit);
+void court(Canvas& c, int rank, int suit, bool four) {
+  Color k = ink(suit, four);
   bool red = suit_red(suit);
   Color panelTop = red ? Color::hex(0xFCE9DC) : Color::hex(0xE4EBF7);
   Color panelBot = red ? Color::hex(0xF3C9B0) : Color::hex(0xB9C8E6);
@@ -168,11 +173,12 @@ void court(Canvas& c, int rank, int suit) {
 
 }  // namespace
 
-void card_face(Canvas& c, const SpriteInfo&, int img) {
+namespace {
+void paint_face(Canvas& c, int img, bool four) {
   int rank = img % 13 + 1, suit = img / 13 + 1;
   blank(c);
-  corners(c, rank, suit);
-  Color k = ink(suit);
+  corners(c, rank, suit, four);
+  Color k = ink(suit, four);
   if (rank == 1) {
     if (suit == Spades) {
       // The ace that opens every deal gets a little ceremony.
@@ -190,8 +196,17 @@ void card_face(Canvas& c, const SpriteInfo&, int img) {
       suit_shape(c, suit, x, y, size, k, p.row > 0.5 ? 180 : 0);
     }
   } else {
-    court(c, rank, suit);
+    court(c, rank, suit, four);
   }
+}
+}  // namespace
+
+void card_face(Canvas& c, const SpriteInfo&, int img) {
+  paint_face(c, img, false);
+}
+
+void card_face4(Canvas& c, const SpriteInfo&, int img) {
+  paint_face(c, img, true);
 }
 
 void card_back(Canvas& c, const SpriteInfo&, int) {

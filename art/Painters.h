@@ -10,6 +10,7 @@ namespace tz::art {
 using Painter = void (*)(Canvas& c, const SpriteInfo& s, int frame);
 
 void card_face(Canvas& c, const SpriteInfo& s, int img);
+void card_face4(Canvas& c, const SpriteInfo& s, int img);  // the four-colour deck
 void card_back(Canvas& c, const SpriteInfo& s, int frame);
 void suit_icon(Canvas& c, const SpriteInfo& s, int frame);
 void face(Canvas& c, const SpriteInfo& s, int n);

@@ -43,6 +43,7 @@ void register_sprites(Sprites& s) {
         24);  // suit mark, frame = suit - 1 (hearts, clubs, diamonds, spades)
   s.add("sChampBoard", 240, 200, 1, 120, 100);  // three-slice title board of the PLAY panel
   s.add("sTab", 56, 190, 2, 28, 95);             // list tab, frame 1 the other lists
+  s.add("sCards4", 100, 140, 52, 50, 70);       // the card faces in four colours
 }
 
 }  // namespace tz

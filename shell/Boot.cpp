@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "shell/GameState.h"
+#include "shell/Options.h"
 #include "shell/Persist.h"
 
 namespace tz {
@@ -109,6 +110,7 @@ void start_game::onTimer(int n) {
       parse_number(ini.readString("MyUTCTime", "Utime", "0"), stamp);
       g.pre_utime = stamp;
       ini.close();
+      load_table_options(world());
       DateTime now = world().clock().nowUtc();
       g.current_dayString = day_string(now);
       g.utime = day_stamp(now);

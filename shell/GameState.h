@@ -5,6 +5,7 @@
 
 #include "engine/Value.h"
 #include "engine/World.h"
+#include "shell/Options.h"
 #include "shell/Settings.h"
 
 namespace tz {
@@ -13,7 +14,8 @@ namespace tz {
 // writes them directly. Initial values here are the language defaults; the boot gives the real
 // boot values.
 struct GameState : StateRecord {
-  Settings settings;  // not a game field: the fixed settings the boot reads
+  Settings settings;     // not a game field: the fixed settings the boot reads
+  TableOptions options;  // not a game field: the player's table options (settings.ini)
 
   // settings fixed at boot
   double energyrequired = 20, lim = 200, score_base = 100;

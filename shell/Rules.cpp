@@ -8,7 +8,7 @@
 namespace tz {
 
 const std::string& rules_page(int page) {
-  static const std::array<std::string, 10> pages = {
+  static const std::array<std::string, 11> pages = {
       // 1
       "Welcome to TAMZEL!#A family card game from Punjab,#played at home for generations.#"
       "Your aim: get away by playing#all of your cards.#The last player still holding cards#"
@@ -42,8 +42,16 @@ const std::string& rules_page(int page) {
       // 10
       "Press on a card and release it#to throw it on the table.#"
       "Changed your mind?#Keep pressing, drag off the card#and let go there.",
+      // 11
+      "Left and Right, or the keys 1 to 9 and 0,#choose a card of your fan.#"
+      "Enter or Space plays it.#T opens the TAKE.#Esc asks whether to leave the table.#"
+      "Keyboard play is turned on#in the Settings.",
   };
-  return pages[size_t(std::clamp(page, 1, 10) - 1)];
+  return pages[size_t(std::clamp(page, 1, 11) - 1)];
+}
+
+int rules_pages(const GameState& g) {
+  return g.options.keys ? 11 : 10;
 }
 
 void o_Next::onCreate() {
@@ -53,9 +61,10 @@ void o_Next::onCreate() {
 }
 
 void o_Next::onClick() {
-  double& n = gs(world()).next;
+  GameState& g = gs(world());
+  double& n = g.next;
   n += 1;
-  if (n == 11) n = 1;
+  if (n > rules_pages(g)) n = 1;
 }
 
 void o_prev::onCreate() {
@@ -65,9 +74,10 @@ void o_prev::onCreate() {
 }
 
 void o_prev::onClick() {
-  double& n = gs(world()).next;
+  GameState& g = gs(world());
+  double& n = g.next;
   n -= 1;
-  if (n == 0) n = 10;
+  if (n < 1) n = rules_pages(g);
 }
 
 void o_rules::onWheel(int notches) {
@@ -80,10 +90,11 @@ void o_rules::onWheel(int notches) {
 }
 
 const char* rules_title(int page) {
-  static const char* titles[10] = {
-      "The Game",        "The Deck",     "The First Lead", "Your Turn",  "The Thola",
-      "The First Round", "Getting Away", "Taking Cards",   "The TAMZEL", "How to Play a Card"};
-  return page >= 1 && page <= 10 ? titles[page - 1] : "";
+  static const char* titles[11] = {"The Game",           "The Deck",     "The First Lead",
+                                   "Your Turn",          "The Thola",    "The First Round",
+                                   "Getting Away",       "Taking Cards", "The TAMZEL",
+                                   "How to Play a Card", "Keys"};
+  return page >= 1 && page <= 11 ? titles[page - 1] : "";
 }
 
 void o_rules::onDraw(Canvas& c) {
@@ -97,7 +108,7 @@ void o_rules::onDraw(Canvas& c) {
   draw_text_outline(c, cx, cy - 190, rules_title(page), col::orange, col::black, 1);
   DRAW_30(c);
   c.setColor(col::yellow);
-  c.drawText(cx, cy + 220, std::to_string(page) + "/10");
+  c.drawText(cx, cy + 220, std::to_string(page) + "/" + std::to_string(rules_pages(gs(world()))));
   DRAW_24Hack(c);
   c.setFont(fonts::Arial24);
   c.drawText(cx, cy - 20, rules_page(page), 36, 650);

@@ -5,11 +5,15 @@
 
 namespace tz {
 
-// The text of instruction page 1 to 10, "#" breaking lines.
+// The text of instruction page 1 to 10 (11: the keys), "#" breaking lines.
 const std::string& rules_page(int page);
 
-// The heading of help page 1 to 10.
+// The heading of help page 1 to 11.
 const char* rules_title(int page);
+
+struct GameState;
+// The help's pages: the keys' page joins the ten when keyboard play is on.
+int rules_pages(const GameState& g);
 
 class o_Next : public Button {
  public:

@@ -33,6 +33,7 @@ void install_screens(World& w) {
       {"rLobbySearch", 1024, populate_rLobbySearch},
       {"rLobbyWait", 1024, populate_rLobbyWait},
       {"rLobbyJoin", 1024, populate_rLobbyJoin},
+      {"rSettings", 1024, populate_rSettings},
   };
   for (const Def& d : defs) {
     auto fill = d.populate;

@@ -12,6 +12,7 @@ void install_screens(World& w);
 void populate_boot(World& w);
 void populate_menu(World& w);
 void populate_rules_room(World& w);
+void populate_rSettings(World& w);
 // profile/
 void populate_rPhoto(World& w);
 void populate_rEnterName(World& w);

@@ -4,6 +4,7 @@
 #include "shell/Menu.h"
 #include "shell/Rules.h"
 #include "shell/Screens.h"
+#include "shell/SettingsRoom.h"
 #include "shell/Speaker.h"
 
 namespace tz {
@@ -29,6 +30,7 @@ void populate_menu(World& w) {
   w.create<oButton_Friends>(cx, 703);
   w.create<oExit>(cx, 0);
   w.create<oSpeaker>(cx + 448, 150);
+  w.create<oButton_Settings>(cx - 448, 150);
 }
 
 void populate_rules_room(World& w) {

@@ -63,6 +63,7 @@ void Card::onCreate() {
   g.radL = 1270;
   sprite = world().sprites().find("sCards");
   back_ = world().sprites().find("sCardBack");
+  faces4_ = world().sprites().find("sCards4");
   frame = img;
   xx = s.width / 2;
   yy = s.height / 2 + 1600 - kFanLift;
@@ -80,20 +81,23 @@ void Card::layOut() {
   double i = double(it - hand.begin()), n = double(hand.size());
   const double W = world().screen().width, H = world().screen().height;
   switch (relative_seat(p, g.your_number)) {
-    case 0:
+    case 0: {
+      // The large cards spread as much wider as they are larger, so each shows as much.
+      const double spread = g.options.largeCards ? kLargeCard : 1;
       if (n <= 13) {
-        ang_diff = 3.1;
-        card_ang = 90 + 3.1 * n / 2 - 3.1 / 2;
+        ang_diff = 3.1 * spread;
+        card_ang = 90 + ang_diff * n / 2 - ang_diff / 2;
       } else {
         // Past 13 cards the fan keeps its width and the cards close up.
-        card_ang = 108.6;
-        ang_diff = (108.6 - 90) * 2 / (n - 1);
+        card_ang = 90 + 18.6 * spread;
+        ang_diff = (card_ang - 90) * 2 / (n - 1);
       }
       fanAngle = card_ang - ang_diff * i;
       fanTrig();
       x = xx + g.radL * fanCos_;
-      y = yy - g.radL * fanSin_;
+      y = fanY() - g.radL * fanSin_;
       break;
+    }
     case 1:
       x = 552;
       y = H / 2 - 5 * (n / 2) + 5 * i;
@@ -109,6 +113,11 @@ void Card::layOut() {
   }
 }
 
+double Card::fanY() const {
+  // The large fan stands higher, so its outer cards' lower corners stay in the view.
+  return gs(world()).options.largeCards ? yy - kLargeFanLift : yy;
+}
+
 void Card::fanTrig() {
   // The standing-out cards ask for the same angle every frame of seat 1's turn.
   if (fanTrigKnown_ && std::bit_cast<uint64_t>(fanAngle) == std::bit_cast<uint64_t>(fanTrigAngle_))
@@ -120,7 +129,7 @@ void Card::fanTrig() {
 }
 
 bool Card::flyTo(double tx, double ty) {
-  double step = 750 / world().fps();
+  double step = owner_->flightStep();
   if (std::hypot(tx - x, ty - y) <= step) {
     x = tx;
     y = ty;
@@ -134,7 +143,7 @@ bool Card::flyTo(double tx, double ty) {
 void Card::onStep() {
   GameState& g = gs(world());
   const double W = world().screen().width, H = world().screen().height;
-  const double step = 750 / world().fps();
+  const double step = owner_->flightStep();
 
   drawX += (x - drawX) * 0.1;
   keemat = keemat_of_img(img);
@@ -213,8 +222,12 @@ void Card::onStep() {
       owner_->inPlay(1)) {
     fanTrig();
     x = xx + (g.radL + 20) * fanCos_;
-    y = yy - (g.radL + 20) * fanSin_;
+    y = fanY() - (g.radL + 20) * fanSin_;
   }
+
+  // The large fan: its hit area grows with the picture.
+  const bool large = g.options.largeCards && p == 1 && dead == 0 && g.your_number == 1;
+  xscale = yscale = large ? kLargeCard : 1;
 
   if (p != current_p && owner_->placeChanged) owner_->placeChanged();
   prev_p = current_p;
@@ -255,7 +268,28 @@ void Card::onDraw(Canvas& c) {
     c.drawSprite(back, 0, x, y + 32, 0.7, 0.7, 90);
     return;
   }
-  c.drawSprite(sprite, img, drawX, drawY, 1, 1, angle);
+  const SpriteId face = g.options.fourColour && faces4_ >= 0 ? faces4_ : sprite;
+  if (owner_->keyPick() == id() && p == 1 && dead == 0) {
+    // The keys' choice stands up out of the fan with a bright edge.
+    const double lift = 60 * yscale, a = angle * kDeg;
+    const double cx = drawX - lift * std::sin(a), cy = drawY - lift * std::cos(a);
+    c.drawSprite(face, img, cx, cy, xscale, yscale, angle);
+    const double hw = 52 * xscale, hh = 72 * yscale, ca = std::cos(a), sa = std::sin(a);
+    auto corner = [&](double lx, double ly, double& px, double& py) {
+      px = cx + lx * ca + ly * sa;
+      py = cy - lx * sa + ly * ca;
+    };
+    double px[4], py[4];
+    corner(-hw, -hh, px[0], py[0]);
+    corner(hw, -hh, px[1], py[1]);
+    corner(hw, hh, px[2], py[2]);
+    corner(-hw, hh, px[3], py[3]);
+    c.setColor(Color::hex(0xFFD23F));
+    for (int k = 0; k < 4; ++k) c.line(px[k], py[k], px[(k + 1) % 4], py[(k + 1) % 4], 4);
+    c.setColor(col::white);
+    return;
+  }
+  c.drawSprite(face, img, drawX, drawY, xscale, yscale, angle);
 }
 
 void Card::onHold() {

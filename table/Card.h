@@ -67,6 +67,9 @@ inline constexpr int kCards = 52;
 // The fan stands this much higher than on a phone, where its lower edge may run off the screen:
 // in a window the lowest corner of its outer cards stays inside the view.
 inline constexpr double kFanLift = 64;
+// How much larger the player's fan is drawn with the large-card option.
+inline constexpr double kLargeCard = 1.15;
+inline constexpr double kLargeFanLift = 50;
 
 const char* card_name(CardId c);  // "card_01a" .. "card_13d"
 inline int card_suit(CardId c) {
@@ -124,9 +127,10 @@ class Card : public Entity {
   bool flyTo(double tx, double ty);
   // The cosine and sine of fanAngle, worked out again only when it changed.
   void fanTrig();
+  double fanY() const;
   double fanTrigAngle_ = 0, fanCos_ = 0, fanSin_ = 0;
   bool fanTrigKnown_ = false;
-  SpriteId back_ = -1;
+  SpriteId back_ = -1, faces4_ = -1;
 };
 
 }  // namespace tz

@@ -67,6 +67,12 @@ void o_Take::onRelease() {
   w.create<o_takeCards>(w.screen().width / 2 - 150, w.screen().height / 2 - 150, before);
 }
 
+void o_Take::open() {
+  if (gs(world()).pause1) return;
+  onRelease();
+  remove();
+}
+
 // The tap that opened the dialog ends the offer too: the release over it comes first.
 void o_Take::onGlobalRelease() {
   remove();

@@ -22,6 +22,8 @@ class o_Take : public Entity {
   void onRelease() override;
   void onGlobalRelease() override;
   void onDraw(Canvas& c) override;
+  // Opens the take dialog and ends the offer, as a tap on it does.
+  void open();
   int press = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Input.h"
+#include "shell/Menu.h"
 #include "shell/Persist.h"
 #include "table/DealRecord.h"
 #include "table/EndOfDeal.h"
@@ -64,7 +65,7 @@ void controller::onCreate() {
   g.suit = 4;
   g.pcard = -1;
   g.tamzel = "You";
-  al = 60;
+  al = paced(60);
   d = 50;
   k = 0;
   t1 = t2 = t3 = t4 = 0;
@@ -111,7 +112,7 @@ void controller::firstLead() {
   value_field(g, s) = 14;
   g.pcard = q;
   recordPlay(s, card_01d, 1, "lead");
-  startTurn(s % 4 + 1, 50);
+  startTurn(s % 4 + 1, paced(50));
   for (int m = 1; m <= 5; ++m) world().create<SeatMarker>(0, 0, m, this);
   requestLayout();
 }
@@ -286,6 +287,19 @@ void controller::refreshTurnbox() {
   if (oTurnbox* b = world().find<oTurnbox>()) b->setTimer(0, 1);
 }
 
+int controller::paced(int frames) const {
+  const GameState& g = gs(world());
+  // A shared table keeps the pace both devices agreed on.
+  return g.multiplayer_mod ? frames : tz::paced(g.options, frames);
+}
+
+double controller::flightStep() const {
+  const GameState& g = gs(world());
+  const double step = 750 / world().fps();
+  if (g.multiplayer_mod) return step;
+  return step * 60 / tz::paced(g.options, 60);
+}
+
 void controller::startTurn(int seat, int frames) {
   setTimer(seat, frames);
 }
@@ -409,7 +423,7 @@ void controller::onTimer(int n) {
       break;
     case 7:
       requestLayout();
-      setTimer(9, 30);
+      setTimer(9, paced(30));
       break;
     case 8:
       drawFromWaste();
@@ -447,7 +461,7 @@ void controller::computerTurn(int N) {
     }
     g.i += 1;
     if (size_t(g.i) < hand.size()) {
-      setTimer(N, 1);
+      setTimer(N, paced(1));
       return;
     }
     // No card of the led suit: its highest card in card order goes (playOffSuit notes the void).
@@ -459,7 +473,7 @@ void controller::computerTurn(int N) {
   for (int s = 1; s <= 4; ++s)
     if (s != N && inPlay(s)) alone = false;
   if (alone) {
-    setTimer(6, 20);
+    setTimer(6, paced(20));
     return;
   }
   // Five frames a card, looking for a suit the next seat is not known to lack.
@@ -472,7 +486,7 @@ void controller::computerTurn(int N) {
       playLead(N, cand);
     } else {
       counter += 1;
-      setTimer(N, 5);
+      setTimer(N, paced(5));
     }
     return;
   }
@@ -536,9 +550,9 @@ void controller::closeRound() {
 
   int leader = holderOfHighest();
   if (!hand_of(g, leader).empty())
-    setTimer(7, 50);
+    setTimer(7, paced(50));
   else
-    setTimer(8, 30);
+    setTimer(8, paced(30));
   for (o_Ring* r : world().all<o_Ring>()) r->remove();
 }
 
@@ -565,7 +579,7 @@ void controller::drawFromWaste() {
     e.cards = {c->card};
     recorder_->record(e);
   }
-  setTimer(7, 60);
+  setTimer(7, paced(60));
 }
 
 void controller::openRound() {
@@ -603,7 +617,7 @@ void controller::openRound() {
   g.rounds += 1;
   int leader = holderOfHighest();
   g.p1 = g.p2 = g.p3 = g.p4 = 0;
-  startTurn(leader, 30);
+  startTurn(leader, paced(30));
   if (leader == 1) {
     g.suit = 0;
     world().create<o_Take>(0, 0);
@@ -666,6 +680,7 @@ void controller::choose(EntityId card) {
 }
 
 void controller::checkAfresh() {
+  byKey_ = false;
   gs(world()).i = 0;
   k = 0;
   setTimer(11, -1);
@@ -701,7 +716,10 @@ void controller::checkChosen() {
     bool holdsLed = std::any_of(hand.begin(), hand.end(),
                                 [&](EntityId id) { return card(id)->suit == g.suit; });
     if (holdsLed) {
-      world().create<oWrong>(world().mouseX(), world().mouseY());
+      if (byKey_)
+        world().create<oWrong>(chosen->x, chosen->y);
+      else
+        world().create<oWrong>(world().mouseX(), world().mouseY());
       g.pcard = -1;
       setTimer(1, 1);
     } else {
@@ -736,9 +754,57 @@ void controller::playChosenOffSuit() {
   if (size_t(k) < hand.size()) setTimer(11, 1);
 }
 
+void controller::stepKeyPick(int by) {
+  const auto& hand = gs(world()).pile1;
+  if (hand.empty()) return;
+  auto it = std::find(hand.begin(), hand.end(), keyPick_);
+  if (it == hand.end()) {
+    // The first press lands on the end of the fan it points away from.
+    keyPickAt(by > 0 ? 0 : int(hand.size()) - 1);
+    return;
+  }
+  keyPickAt(std::clamp(int(it - hand.begin()) + by, 0, int(hand.size()) - 1));
+}
+
+void controller::keyPickAt(int index) {
+  const auto& hand = gs(world()).pile1;
+  if (index >= 0 && size_t(index) < hand.size()) keyPick_ = hand[size_t(index)];
+}
+
+void controller::playKeyPick() {
+  Card* c = card(keyPick_);
+  // The keys are refused where a press on the card would be.
+  if (!c || !c->acceptsPress()) return;
+  choose(c->id());
+  checkAfresh();
+  byKey_ = true;
+  gs(world()).on_click = 0;
+  c->setTimer(1, 15);
+}
+
 void controller::onKeyPress(int key) {
-  if (key == key::Enter) world().showMessage("pause");
-  if (key == key::Space) world().restart();
+  World& w = world();
+  GameState& g = gs(w);
+  if (!g.options.keys) {
+    if (key == key::Enter) w.showMessage("pause");
+    if (key == key::Space) w.restart();
+    return;
+  }
+  // A dialog or board over the table takes the keys' place.
+  if (g.pause1 || g.pause) return;
+  if (key == key::Left || key == key::Right) {
+    stepKeyPick(key == key::Right ? 1 : -1);
+  } else if (key >= '1' && key <= '9') {
+    keyPickAt(key - '1');
+  } else if (key == '0') {
+    keyPickAt(9);
+  } else if (key == key::Enter || key == key::Space) {
+    playKeyPick();
+  } else if (key == 'T') {
+    if (o_Take* offer = w.find<o_Take>()) offer->open();
+  } else if (key == key::Escape) {
+    if (oBacktoMenu* back = w.find<oBacktoMenu>()) back->onClick();
+  }
 }
 
 }  // namespace tz

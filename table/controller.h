@@ -58,6 +58,18 @@ class controller : public Entity {
   bool avoided(int m, int suit);
 
   int frames() const { return int(world().frameNo() - startFrame_); }
+  // A wait of the computer seats at the chosen game speed, and a card's flight a frame.
+  int paced(int frames) const;
+  double flightStep() const;
+
+  // --- keyboard play (an option) ---
+  // The card of seat 1's fan the keys point at; 0 for none.
+  EntityId keyPick() const { return keyPick_; }
+  // Moves the keys' choice `by` cards along the fan, or to card `index` (from the left).
+  void stepKeyPick(int by);
+  void keyPickAt(int index);
+  // Plays the keys' choice as a press and release on it would.
+  void playKeyPick();
   DealRecorder* recorder() const { return recorder_; }
 
   int al = 60, d = 50, k = 0;
@@ -98,6 +110,8 @@ class controller : public Entity {
   DealRecorder* recorder_ = nullptr;
   uint64_t startFrame_ = 0;
   bool led_ = false;
+  EntityId keyPick_ = 0;
+  bool byKey_ = false;  // the choice being checked came from the keys
 };
 
 // Names of seat N's player (n1 .. n4).

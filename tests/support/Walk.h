@@ -12,6 +12,7 @@
 #include "shell/Rating.h"
 #include "table/EndOfDeal.h"
 #include "table/Take.h"
+#include "table/controller.h"
 #include "tests/support/Scenario.h"
 
 namespace tz::test {
@@ -41,6 +42,13 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.w().create<o_Take>(0, 0);
                  }});
   out.push_back({"room0-skip", "room0", 240, [](Scenario& s) { s.w().create<oSkip>(0, 0); }});
+  out.push_back({"room0-options", "room0", 240, [](Scenario& s) {
+                   s.g().options = {true, true, true, Speed::Normal};
+                   if (auto* t = s.find<controller>()) {
+                     t->keyPickAt(5);
+                     t->requestLayout();
+                   }
+                 }});
   out.push_back({"rEnterName-skip", "rEnterName", 60, [](Scenario& s) {
                    if (auto* b = s.find<oSkipName>()) b->onClick();
                  }});

@@ -1,0 +1,120 @@
+// The settings screen: each row changes its own choice, stores it in settings.ini at once, and
+// the boot reads it back.
+#include <gtest/gtest.h>
+
+#include "engine/Audio.h"
+#include "shell/Menu.h"
+#include "shell/SettingsRoom.h"
+#include "tests/support/Scenario.h"
+
+namespace tz::test {
+namespace {
+
+oSettingRow* row(Scenario& s, oSettingRow::Kind k) {
+  for (oSettingRow* r : s.w().all<oSettingRow>())
+    if (r->kind == k) return r;
+  return nullptr;
+}
+
+// The options as one comparable line.
+std::string options_line(const TableOptions& o) {
+  return std::string(o.keys ? "K" : "-") + (o.fourColour ? "4" : "-") + (o.largeCards ? "L" : "-") +
+         speed_name(o.speed);
+}
+
+TEST(Settings, TheCogOnTheMenuOpensTheScreenAndBackLeavesIt) {
+  Scenario s;
+  s.enter("menu");
+  s.step();
+  s.tapOn<oButton_Settings>();
+  s.step();
+  ASSERT_EQ(s.w().screenName(), "rSettings");
+  EXPECT_EQ(s.count<oSettingRow>(), 6);
+  s.tapOn<oBacktoMenu>();
+  s.step();
+  EXPECT_EQ(s.w().screenName(), "menu");
+}
+
+TEST(Settings, EachRowChangesItsChoiceAloneAndStoresIt) {
+  struct Case {
+    oSettingRow::Kind kind;
+    std::vector<std::string> after;  // the options after each tap
+    std::vector<std::string> shown;  // the button's text after each tap
+  } cases[] = {
+      {oSettingRow::Keys, {"K--Normal", "---Normal"}, {"On", "Off"}},
+      {oSettingRow::FourColour, {"-4-Normal", "---Normal"}, {"On", "Off"}},
+      {oSettingRow::Large, {"--LNormal", "---Normal"}, {"On", "Off"}},
+      {oSettingRow::Speed, {"---Fast", "---Slow", "---Normal"}, {"Fast", "Slow", "Normal"}},
+  };
+  for (const auto& tc : cases) {
+    Scenario s;
+    s.enter("rSettings");
+    s.step();
+    oSettingRow* r = row(s, tc.kind);
+    ASSERT_NE(r, nullptr);
+    SCOPED_TRACE(r->label());
+    EXPECT_EQ(options_line(s.g().options), "---Normal");
+    for (size_t i = 0; i < tc.after.size(); ++i) {
+      s.tap(r->x, r->y);
+      EXPECT_EQ(options_line(s.g().options), tc.after[i]);
+      EXPECT_EQ(r->value(), tc.shown[i]);
+      // Stored at once, and read back as it was stored.
+      Scenario again;
+      again.ini = s.ini;
+      again.boot();
+      EXPECT_EQ(options_line(again.g().options), tc.after[i]);
+    }
+    // Only settings.ini holds them.
+    for (const auto& [file, sections] : s.ini.files)
+      if (file != "settings.ini") {
+        EXPECT_EQ(sections.count("Table"), 0u) << file;
+      }
+  }
+}
+
+TEST(Settings, AFileThatDoesNotReadAsAChoiceGivesTheDefaults) {
+  struct Case {
+    const char* keys;
+    const char* speed;
+    std::string want;
+  } cases[] = {
+      {"1", "Slow", "K--Slow"}, {"2", "Fast", "---Fast"},           {"x", "fast", "---Normal"},
+      {"", "", "---Normal"},    {"1e300", "Slow\x01", "---Normal"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.keys);
+    Scenario s;
+    s.ini.files["settings.ini"]["Table"]["Keys"] = tc.keys;
+    s.ini.files["settings.ini"]["Table"]["Speed"] = tc.speed;
+    s.boot();
+    EXPECT_EQ(options_line(s.g().options), tc.want);
+  }
+}
+
+TEST(Settings, TheSoundRowStepsTheVolumeAndMutesThroughTheSpeakersChoices) {
+  Scenario s;
+  RecordingAudio audio;
+  s.w().lend<Audio>(&audio);
+  audio.setVolume(1.0);
+  s.enter("rSettings");
+  s.step();
+  oSettingRow* volume = row(s, oSettingRow::Volume);
+  oSettingRow* mute = row(s, oSettingRow::Mute);
+  ASSERT_TRUE(volume && mute);
+  EXPECT_EQ(volume->value(), "Loud");
+  s.tap(volume->x, volume->y);
+  EXPECT_EQ(volume->value(), "Medium");
+  EXPECT_DOUBLE_EQ(audio.volume(), 0.6);
+  s.tap(mute->x, mute->y);
+  EXPECT_TRUE(audio.muted());
+  EXPECT_EQ(mute->value(), "Muted");
+  EXPECT_EQ(s.ini.get("sound.ini", "Sound", "Muted"), "1");
+  s.tap(mute->x, mute->y);
+  EXPECT_FALSE(audio.muted());
+  EXPECT_DOUBLE_EQ(audio.volume(), 0.6);  // unmuting keeps the step
+  EXPECT_EQ(options_line(s.g().options), "---Normal");
+  s.w().lend<Audio>(nullptr);
+}
+
+}  // namespace
+}  // namespace tz::test
