@@ -124,6 +124,9 @@ public:
         // NORMAL in WAL mode loses no committed transaction when the process
         // dies, only (possibly) the last ones on a power cut.
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // Pages are read from the system's file cache in place, shared by every connection:
+        // a list over a large table touches more pages than each connection's own cache holds.
+        exec("PRAGMA mmap_size=1073741824;");
     }
     ~SqliteConnection() {
         for (auto& [sql, st] : cache_) sqlite3_finalize(st);
