@@ -18,8 +18,8 @@ int64_t unix_from_utc(const DateTime& d);
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual int64_t unixNow() const = 0;          // seconds, UTC
-  virtual int64_t runTimeMs() const = 0;        // since the program started
+  virtual int64_t unixNow() const = 0;    // seconds, UTC
+  virtual int64_t runTimeMs() const = 0;  // since the program started
   DateTime nowUtc() const { return utc_from_unix(unixNow()); }
 };
 
@@ -32,8 +32,19 @@ class Random {
   explicit Random(bool seeded = false, uint64_t seed = 0);
   void reseed();
   void setSeed(uint64_t seed);
-  double real(double bound);           // uniform in [0, bound)
-  int below(int n);                    // uniform in [0, n)
+  // The whole state, to put back after a deal that was dealt from a seed of its own.
+  struct Saved {
+    bool seeded;
+    std::mt19937_64 seq, gen;
+  };
+  Saved save() const { return {seeded_, seq_, gen_}; }
+  void restore(const Saved& s) {
+    seeded_ = s.seeded;
+    seq_ = s.seq;
+    gen_ = s.gen;
+  }
+  double real(double bound);  // uniform in [0, bound)
+  int below(int n);           // uniform in [0, n)
   template <class T>
   void shuffle(std::vector<T>& v) {
     for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(below(int(i)))]);

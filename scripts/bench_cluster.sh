@@ -76,7 +76,10 @@ bench() {  # name base-url
 }
 
 port_a=18181
-"$bin" --port "$port_a" --db "$work/bench.db" 2>"$work/sqlite.log" &
+# One address resubmitting the same names: the rate limits and the growth bound are off.
+echo "== rate limits and growth bound off for the benchmark (--no-limits)"
+"$bin" --port "$port_a" --db "$work/bench.db" --growth-rate 0 --name-per-minute 0 --address-per-minute 0 \
+  2>"$work/sqlite.log" &
 sqlite_pid=$!
 wait_port "$port_a"
 bench "(a) 1 front end, SQLite" "http://127.0.0.1:$port_a"
@@ -84,12 +87,12 @@ kill "$sqlite_pid"
 wait "$sqlite_pid" 2>/dev/null || true
 sqlite_pid=""
 
-bash "$here/scripts/cluster.sh" start "$work/one" --frontends 1 --port 18191 --server "$bin" >/dev/null
+bash "$here/scripts/cluster.sh" start "$work/one" --frontends 1 --port 18191 --server "$bin" --no-limits >/dev/null
 bench "(b) 1 front end, PostgreSQL" "http://127.0.0.1:18191"
 bash "$here/scripts/cluster.sh" stop "$work/one" --wipe >/dev/null
 
 bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port 18201 --nginx 18200 \
-  --server "$bin" >/dev/null
+  --server "$bin" --no-limits >/dev/null
 bench "(c) $frontends front ends, PostgreSQL, nginx" "http://127.0.0.1:18200"
 
 echo "== $conns connections, $threads wrk threads, ${secs}s each; requests/s and p99 latency"

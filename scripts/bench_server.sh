@@ -46,7 +46,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin" --port 0 --db "$work/bench.db" --threads "$workers" 2>"$work/server.log" &
+# Load from one address resubmitting the same names: without this the rate limits and the
+# growth bound would refuse or bound most of it.
+no_limits=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0)
+echo "== rate limits and growth bound off for the benchmark (${no_limits[*]})"
+"$bin" --port 0 --db "$work/bench.db" --threads "$workers" "${no_limits[@]}" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q " port " "$work/server.log" && break; sleep 0.05; done
 port="$(grep -o ' port [0-9]*' "$work/server.log" | head -1 | awk '{print $2}')"

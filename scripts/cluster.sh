@@ -3,7 +3,7 @@
 # cluster in a folder, tamzel-server front ends on consecutive ports sharing
 # its database and, optionally, nginx balancing them on one port.
 #
-#   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN]
+#   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN] [--no-limits]
 #   scripts/cluster.sh stop DIR [--wipe]
 #   scripts/cluster.sh health DIR
 #
@@ -15,7 +15,9 @@
 #   the front ends' ports. Clients of the database need PGPASSFILE=DIR/pgpass.
 #   --frontends 0 starts the database alone.
 #   A front end joins the balancer once its /health (admin port = its port
-#   + 1000) answers 200.
+#   + 1000) answers 200. Behind --nginx every request comes from the
+#   balancer's address, so the front ends get no per-address limit;
+#   --no-limits switches the rate limits and growth bound off (load tests).
 # stop: stops everything start started; --wipe also removes the cluster.
 # health: asks every front end's /health; the balancer keeps only those that
 #   answer 200 (run it from cron or a timer); exits 1 when none does.
@@ -24,7 +26,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-usage() { sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 cmd=$1
 dir=$2
@@ -34,6 +36,7 @@ fe_port=8091
 lb_port=""
 bin="$here/build/server/tamzel-server"
 wipe=""
+server_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --frontends) frontends=$2; shift 2 ;;
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
     --nginx) lb_port=$2; shift 2 ;;
     --server) bin=$2; shift 2 ;;
     --wipe) wipe=1; shift ;;
+    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0); shift ;;
     *) usage ;;
   esac
 done
@@ -196,7 +200,8 @@ start() {
     [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
     for i in $(seq 0 $((frontends - 1))); do
       local p=$((fe_port + i))
-      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" >>"$dir/frontend-$p.log" 2>&1 &
+      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" ${lb_port:+--address-per-minute 0} \
+        "${server_args[@]}" >>"$dir/frontend-$p.log" 2>&1 &
       echo $! >>"$dir/pids"
       wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
       # Only a front end whose /health answers joins the balancer.

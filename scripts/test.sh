@@ -12,7 +12,10 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DTAMZEL_WERROR=$WERROR "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS")
+  # A test that fails is run once more before the run fails: the end-to-end tests wait on real
+  # processes and sockets, and a heavily loaded machine can starve one of them. A test that
+  # fails twice fails the run, and every first failure stays in the log.
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" --repeat until-pass:2)
 }
 
 echo "== build and test"

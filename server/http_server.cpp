@@ -72,7 +72,7 @@ constexpr const char* kBadRequest = "<success>0</success><error>bad request</err
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HttpServer::Impl& server, asio::ip::address peer)
-        : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
+        : stream_(std::move(socket)), server_(server), peer_(std::move(peer)), peer_text_(peer_.to_string()) {}
     ~Session() { server_.release(peer_); }
 
     void run() {
@@ -125,7 +125,7 @@ private:
         // session's strand, so no io thread waits for the writer.
         auto self = shared_from_this();
         server_.service.handle(
-            std::string_view(req.target().data(), req.target().size()),
+            std::string_view(req.target().data(), req.target().size()), peer_text_,
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
             [self, keep, version](Response r) {
                 if (r.shared)
@@ -206,6 +206,7 @@ private:
     std::optional<http::request_parser<http::empty_body>> parser_;
     HttpServer::Impl& server_;
     asio::ip::address peer_;
+    std::string peer_text_;  // the key of its submission rate limit
     std::size_t drained_ = 0;
 };
 

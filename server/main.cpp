@@ -26,9 +26,46 @@ void raise_descriptor_limit() {
         setrlimit(RLIMIT_NOFILE, &rl);
     }
 }
+// tamzel-server admin remove NAME | list-suspect, [--db FILE]: on the database
+// the service uses, through the same storage, while it runs.
+int admin_command(const std::vector<std::string>& args) {
+    std::string db, command, name;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) db = args[++i];
+        else if (args[i].rfind("--db=", 0) == 0) db = args[i].substr(5);
+        else if (command.empty()) command = args[i];
+        else if (name.empty() && command == "remove") name = args[i];
+        else command = "?";
+    }
+    if ((command != "remove" || name.empty()) && command != "list-suspect") {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (db.empty()) db = default_db_path();
+    try {
+        auto storage = open_storage(db);
+        if (command == "remove") {
+            if (!storage->remove_player(name)) {
+                log_line("no player " + name);
+                return 1;
+            }
+            log_line("removed " + name);
+            return 0;
+        }
+        for (const auto& s : storage->suspects(1000))
+            std::printf("%s %lld %lld\n", s.name.c_str(), static_cast<long long>(s.total),
+                        static_cast<long long>(s.bounded));
+    } catch (const std::exception& e) {
+        log_line(std::string("error: ") + e.what());
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "admin")
+        return admin_command(std::vector<std::string>(argv + 2, argv + argc));
     std::string error;
     bool help = false;
     auto config = parse_args(std::vector<std::string>(argv + 1, argv + argc), error, help);

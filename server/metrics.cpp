@@ -17,7 +17,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kScriptNa
     {"/Tamzel/pull_tamzel_room.php", "pull_room"},
     {"/Tamzel/post_tamzel_room.php", "post_room"},
 }};
-constexpr std::array<int, Metrics::kStatuses - 1> kStatusCodes = {200, 400, 403, 404, 405, 500, 503};
+constexpr std::array<int, Metrics::kStatuses - 1> kStatusCodes = {200, 400, 403, 404, 405, 429, 500, 503};
 constexpr std::array<double, Metrics::kLatencyBuckets> kLatencyBounds = {
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.5, 2.5};
 
@@ -104,6 +104,14 @@ std::string Metrics::render(const StorageStats& st) const {
          static_cast<double>(latency_sum_us_.load(std::memory_order_relaxed)) / 1e6);
     line(out, "tamzel_request_duration_seconds_count %llu\n", static_cast<unsigned long long>(count));
 
+    out += "# HELP tamzel_bounded_writes_total Scores stored at their growth bound, below what was sent.\n"
+           "# TYPE tamzel_bounded_writes_total counter\n";
+    line(out, "tamzel_bounded_writes_total %llu\n",
+         static_cast<unsigned long long>(bounded_.load(std::memory_order_relaxed)));
+    out += "# HELP tamzel_limited_requests_total Score submissions refused by a rate limit.\n"
+           "# TYPE tamzel_limited_requests_total counter\n";
+    line(out, "tamzel_limited_requests_total %llu\n",
+         static_cast<unsigned long long>(limited_.load(std::memory_order_relaxed)));
     gauge(out, "tamzel_players", "Players stored.", st.players);
     gauge(out, "tamzel_rooms", "Rooms stored, expired ones included until they are swept.", st.rooms);
     gauge(out, "tamzel_database_bytes", "Size of the database.", st.database_bytes);

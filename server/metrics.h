@@ -40,10 +40,14 @@ public:
     // The script a request path names, as count() takes it.
     static std::size_t script_of(std::string_view path);
     void count(std::size_t script, int status, double seconds);
+    // A score stored below what was sent, at its growth bound.
+    void count_bounded() { bounded_.fetch_add(1, std::memory_order_relaxed); }
+    // A submission refused by a rate limit.
+    void count_limited() { limited_.fetch_add(1, std::memory_order_relaxed); }
     std::string render(const StorageStats& storage) const;
 
     static constexpr std::size_t kScripts = 8;  // the seven scripts and "other"
-    static constexpr std::size_t kStatuses = 8;
+    static constexpr std::size_t kStatuses = 9;
     static constexpr std::size_t kLatencyBuckets = 12;
 
 private:
@@ -51,6 +55,7 @@ private:
     std::array<std::atomic<std::uint64_t>, kLatencyBuckets> latency_{};  // cumulative on render
     std::atomic<std::uint64_t> latency_count_{0};
     std::atomic<std::uint64_t> latency_sum_us_{0};
+    std::atomic<std::uint64_t> bounded_{0}, limited_{0};
 };
 
 }  // namespace tamzel::server

@@ -11,6 +11,9 @@ const char* const kUsage =
     "usage: tamzel-server [--port N] [--bind ADDR] [--db FILE] [--salt TEXT]\n"
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
     "                     [--max-per-peer N] [--header-seconds N]\n"
+    "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
+    "       tamzel-server admin remove NAME [--db FILE]\n"
+    "       tamzel-server admin list-suspect [--db FILE]\n"
     "  --port     TCP port, 0 picks a free one (default 8088)\n"
     "  --bind     address to listen on (default 127.0.0.1)\n"
     "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db), or a\n"
@@ -20,7 +23,12 @@ const char* const kUsage =
     "  --max-per-peer  connections one client address may hold (default 256)\n"
     "  --header-seconds  time a request's header may take to arrive (default 5)\n"
     "  --admin-bind  address of /health and /metrics (default 127.0.0.1)\n"
-    "  --admin-port  their port (default the public port + 1000; 0 picks a free one)\n";
+    "  --admin-port  their port (default the public port + 1000; 0 picks a free one)\n"
+    "  --growth-rate  points a second a record may grow by (default 30; 0: no bound)\n"
+    "  --name-per-minute  score submissions taken from one name a minute (default 60; 0: no limit)\n"
+    "  --address-per-minute  the same from one client address (default 6000; 0: no limit)\n"
+    "  admin remove  takes a name out of every list, also while the service runs\n"
+    "  admin list-suspect  names with writes stored at their growth bound\n";
 
 std::string default_db_path() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -86,6 +94,12 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--header-seconds") {
             if (!number(value, 3600, n) || n == 0) return fail("bad --header-seconds");
             c.http.header_seconds = static_cast<int>(n);
+        } else if (key == "--growth-rate") {
+            if (!number(value, 1'000'000, n)) return fail("bad --growth-rate");
+            c.settings.growth_rate = n;
+        } else if (key == "--name-per-minute" || key == "--address-per-minute") {
+            if (!number(value, 1'000'000'000, n)) return fail("bad " + key);
+            (key == "--name-per-minute" ? c.settings.name_per_minute : c.settings.address_per_minute) = n;
         } else if (key == "--bind") {
             c.http.bind = value;
         } else if (key == "--db") {

@@ -51,6 +51,11 @@ CREATE TABLE rollovers(
 CREATE INDEX players_by_yesterday ON players(day, yesterday DESC, name);
 CREATE INDEX players_to_roll ON players(day) WHERE today <> 0 OR yesterday <> 0;
 )sql",
+    // Growth bounds; the records from before count as new.
+    R"sql(
+ALTER TABLE players ADD COLUMN credit_at bigint NOT NULL DEFAULT 0,
+                    ADD COLUMN bounded bigint NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
@@ -67,6 +72,20 @@ constexpr long long kMigrationLock = 0x54616d7a656cLL;
 #define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
 #define ROOM_COLUMNS "name, p1name, p2name, map, p1timer, p2timer, turn"
 
+// The growth bound of an upsert, as in the SQLite storage.
+#define PG_UNBOUNDED "2000000000::bigint"
+#define PG_ANCHOR "(CASE WHEN p.credit_at = 0 THEN $7::bigint - $9::bigint ELSE p.credit_at END)"
+#define PG_ALLOW                                                                                      \
+    "(CASE WHEN $8::bigint = 0 THEN " PG_UNBOUNDED " ELSE LEAST(" PG_UNBOUNDED ", $8::bigint * GREATEST(0, " \
+    "$7::bigint - " PG_ANCHOR ")) END)"
+#define PG_FIRST_ALLOW \
+    "(CASE WHEN $8::bigint = 0 THEN " PG_UNBOUNDED " ELSE LEAST(" PG_UNBOUNDED ", $8::bigint * $9::bigint) END)"
+#define PG_TODAY_OLD "(CASE WHEN p.day = $1 THEN p.today ELSE 0 END)"
+#define PG_NEW_TODAY "LEAST($5::bigint, " PG_TODAY_OLD " + " PG_ALLOW ")"
+#define PG_NEW_TOTAL \
+    "GREATEST(LEAST(CASE WHEN $3::bigint > 0 THEN $3::bigint ELSE p.total END, p.total + " PG_ALLOW "), " PG_NEW_TODAY ")"
+#define PG_GROWTH "GREATEST(0, " PG_NEW_TOTAL " - p.total, " PG_NEW_TODAY " - " PG_TODAY_OLD ")"
+
 struct Statement {
     const char* name;
     const char* sql;
@@ -81,18 +100,24 @@ const Statement kStatements[] = {
                   "UNION ALL (" SELECT_PLAYERS "WHERE day = $1 - 1 AND today > 0 ORDER BY today DESC, name LIMIT $2) "
                   "ORDER BY 5 DESC, 1 LIMIT $2"},
     {"find_player", SELECT_PLAYERS "WHERE name = $2"},
-    // $1 day, $2 name, $3 total, $4 photo, $5 today, $6 version or NULL
+    // $1 day, $2 name, $3 total, $4 photo, $5 today, $6 version or NULL, $7 now, $8 growth rate,
+    // $9 a new record's credit seconds, $10 credit seconds carried (see Growth).
     // A total is never below today's score (see the SQLite storage).
-    {"upsert", R"sql(
-INSERT INTO players AS p(name, total, photo, today, day, yesterday, version)
-VALUES($2, GREATEST($3::bigint, $5::bigint), $4, $5, $1, 0, coalesce($6::text, ''))
-ON CONFLICT(name) DO UPDATE SET
-  total = GREATEST(CASE WHEN $3::bigint > 0 THEN $3::bigint ELSE p.total END, $5::bigint),
-  photo = excluded.photo,
-  yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END,
-  today = excluded.today,
-  day = excluded.day,
-  version = coalesce($6::text, p.version))sql" RETURNING_PLAYER},
+    {"upsert",
+     "INSERT INTO players AS p(name, total, photo, today, day, yesterday, version, credit_at, bounded) "
+     "VALUES($2, GREATEST(LEAST($3::bigint, " PG_FIRST_ALLOW "), LEAST($5::bigint, " PG_FIRST_ALLOW
+     ")), $4, LEAST($5::bigint, " PG_FIRST_ALLOW "), $1, 0, coalesce($6::text, ''), "
+     "CASE WHEN $8::bigint = 0 THEN 0 ELSE GREATEST($7::bigint - $9::bigint + (LEAST(GREATEST($3::bigint, "
+     "$5::bigint), " PG_FIRST_ALLOW ") + $8::bigint - 1) / $8::bigint, $7::bigint - $10::bigint) END, "
+     "CASE WHEN $3::bigint > " PG_FIRST_ALLOW " OR $5::bigint > " PG_FIRST_ALLOW " THEN 1 ELSE 0 END) "
+     "ON CONFLICT(name) DO UPDATE SET "
+     "total = " PG_NEW_TOTAL ", photo = excluded.photo, "
+     "yesterday = CASE WHEN p.day = $1 THEN p.yesterday WHEN p.day = $1 - 1 THEN p.today ELSE 0 END, "
+     "today = " PG_NEW_TODAY ", day = excluded.day, version = coalesce($6::text, p.version), "
+     "credit_at = CASE WHEN $8::bigint = 0 THEN p.credit_at ELSE GREATEST(" PG_ANCHOR " + (" PG_GROWTH
+     " + $8::bigint - 1) / $8::bigint, $7::bigint - $10::bigint) END, "
+     "bounded = p.bounded + CASE WHEN $3::bigint > p.total + " PG_ALLOW " OR $5::bigint > " PG_TODAY_OLD
+     " + " PG_ALLOW " THEN 1 ELSE 0 END" RETURNING_PLAYER},
     // $1 day, $2 name, $3 photo, $4 today, $5 version or NULL
     {"update_only", R"sql(
 UPDATE players AS p SET
@@ -149,6 +174,9 @@ ON CONFLICT(name) DO UPDATE SET
   updated = excluded.updated
 WHERE r.updated < $9 OR r.p2name = '' OR r.p2name = excluded.p2name
 RETURNING )sql" ROOM_COLUMNS},
+    {"remove_player", "DELETE FROM players WHERE name = $1"},
+    {"suspects",
+     "SELECT name, total, bounded FROM players WHERE bounded > 0 ORDER BY bounded DESC, total DESC, name LIMIT $1"},
     {"player_count", "SELECT count(*) FROM players"},
     {"room_count", "SELECT count(*) FROM rooms"},
     {"schema_version", "SELECT version FROM schema_version"},
@@ -440,7 +468,9 @@ void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(s
                  const bool create = s.total > 0 || s.today > 0;
                  auto r =
                      create
-                         ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s))
+                         ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s),
+                                           s.growth.now, s.growth.rate, s.growth.first_seconds,
+                                           s.growth.carry_seconds)
                          : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
                  *stored = !r.empty();
              },
@@ -497,6 +527,30 @@ std::optional<Room> PgStorage::find_room(const std::string& name, std::int64_t e
         auto r = n.exec_prepared("room_find", name, expire_before);
         if (r.empty()) return std::nullopt;
         return read_room(r[0]);
+    });
+}
+
+bool PgStorage::remove_player(const std::string& name) {
+    auto removed = std::make_shared<bool>(false);
+    std::promise<void> p;
+    enqueue({"p" + name,
+             [&name, removed](pqxx::transaction_base& w) {
+                 *removed = w.exec_prepared("remove_player", name).affected_rows() > 0;
+             },
+             [&p](std::exception_ptr e) {
+                 if (e) p.set_exception(e);
+                 else p.set_value();
+             }});
+    p.get_future().get();
+    return *removed;
+}
+
+std::vector<Suspect> PgStorage::suspects(int limit) {
+    return read([&](pqxx::transaction_base& n) {
+        std::vector<Suspect> out;
+        for (const auto& r : n.exec_prepared("suspects", limit))
+            out.push_back(Suspect{r[0].c_str(), r[1].as<std::int64_t>(), r[2].as<std::int64_t>()});
+        return out;
     });
 }
 

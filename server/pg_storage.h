@@ -44,6 +44,8 @@ public:
     void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
                         std::function<void(std::exception_ptr, Room)> done) override;
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
+    bool remove_player(const std::string& name) override;
+    std::vector<Suspect> suspects(int limit) override;
     std::int64_t player_count() override;
     std::int64_t room_count() override;
     std::optional<std::string> health(std::chrono::milliseconds deadline) override;

@@ -495,13 +495,41 @@ private:
     std::array<Slot, 3> slots_;
 };
 
+// Submissions counted per clock minute, by name and by client address.
+class Service::Limits {
+public:
+    Limits(std::int64_t per_name, std::int64_t per_address) : per_name_(per_name), per_address_(per_address) {}
+
+    // Counts one submission; false when it is over a limit of this minute.
+    bool take(const std::string& name, std::string_view peer, std::int64_t now) {
+        if (per_name_ <= 0 && (per_address_ <= 0 || peer.empty())) return true;
+        const std::int64_t minute = now / 60;
+        std::lock_guard lock(mu_);
+        if (minute != minute_) {
+            minute_ = minute;
+            names_.clear();
+            addresses_.clear();
+        }
+        if (per_address_ > 0 && !peer.empty() && ++addresses_[std::string(peer)] > per_address_) return false;
+        return per_name_ <= 0 || ++names_[name] <= per_name_;
+    }
+
+private:
+    const std::int64_t per_name_, per_address_;
+    std::mutex mu_;
+    std::int64_t minute_ = 0;
+    std::unordered_map<std::string, std::int64_t> names_, addresses_;
+};
+
 Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)),
-      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)) {}
+      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)),
+      limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute)) {}
 
 Service::~Service() { wait_idle(); }
 
-void Service::handle(std::string_view target, Resume resume, std::function<void(Response)> done) {
+void Service::handle(std::string_view target, std::string_view peer, Resume resume,
+                     std::function<void(Response)> done) {
     if (metrics_) {
         done = [m = metrics_, script = Metrics::script_of(target), start = std::chrono::steady_clock::now(),
                 done = std::move(done)](Response r) {
@@ -575,6 +603,14 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
                          !c.sub.name.empty();
     const bool posts = c.script == Script::Post && !c.rm.name.empty();
     if (!submits && !posts) return done(answer(c, false, std::nullopt, 0));
+    if (submits) {
+        if (!limits_->take(c.sub.name, peer, c.now)) {
+            if (metrics_) metrics_->count_limited();
+            return done(failure(429, "too many"));
+        }
+        c.sub.growth = Growth{c.now, settings_.growth_rate, settings_.growth_first_seconds,
+                              settings_.growth_carry_seconds};
+    }
 
     {
         std::lock_guard lock(idle_mu_);
@@ -622,10 +658,10 @@ void Service::handle(std::string_view target, Resume resume, std::function<void(
     }
 }
 
-Response Service::handle(std::string_view target) {
+Response Service::handle(std::string_view target, std::string_view peer) {
     std::promise<Response> p;
     handle(
-        target, [](std::function<void()> f) { f(); },
+        target, peer, [](std::function<void()> f) { f(); },
         [&p](Response r) {
             if (r.shared) r.body = *std::exchange(r.shared, nullptr);
             p.set_value(std::move(r));
@@ -649,6 +685,12 @@ Response Service::answer(const Checked& c, bool created, const std::optional<Roo
                 throw;
             }
             lists_->put(sub.name, day, wrote, me);
+            if (me && (sub.total > me->total || sub.today > me->today)) {
+                if (metrics_) metrics_->count_bounded();
+                log_line("bounded " + sub.name + ": sent total " + std::to_string(sub.total) + " today " +
+                         std::to_string(sub.today) + ", stored " + std::to_string(me->total) + " " +
+                         std::to_string(me->today));
+            }
         }
         Answer a;
         switch (c.script) {

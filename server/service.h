@@ -32,6 +32,17 @@ struct Settings {
     // the writes of other front ends on the same database show within that
     // time (0: only on a new day).
     std::int64_t list_max_age = 1;
+    // How far a record may grow between writes (see the README): points a
+    // second of credit (0: no bound), the credit of a name never seen and
+    // the most credit a write leaves.
+    std::int64_t growth_rate = 30;
+    std::int64_t growth_first_seconds = 1800;
+    std::int64_t growth_carry_seconds = 300;
+    // Score submissions taken per clock minute from one name and from one
+    // client address; the rest are refused unstored (0: no limit). Lists read
+    // without a name are never limited.
+    std::int64_t name_per_minute = 60;
+    std::int64_t address_per_minute = 6000;
 };
 
 struct Response {
@@ -60,9 +71,13 @@ public:
     // Answers through `done`: at once when nothing is written, otherwise
     // after the write is committed, from work handed to `resume` so the
     // answer is not built on the storage's writer thread.
-    void handle(std::string_view target, Resume resume, std::function<void(Response)> done);
+    // `peer` is the client's address, for its rate limit ("": none).
+    void handle(std::string_view target, std::string_view peer, Resume resume, std::function<void(Response)> done);
+    void handle(std::string_view target, Resume resume, std::function<void(Response)> done) {
+        handle(target, {}, std::move(resume), std::move(done));
+    }
     // The same, waiting for the answer.
-    Response handle(std::string_view target);
+    Response handle(std::string_view target, std::string_view peer = {});
 
     // Waits until every write handed to the storage has been answered.
     void wait_idle();
@@ -73,6 +88,7 @@ public:
 private:
     struct Checked;
     class Lists;
+    class Limits;
     Response answer(const Checked& c, bool created, const std::optional<Room>& room, std::uint64_t wrote);
 
     Storage& storage_;
@@ -83,6 +99,7 @@ private:
     int writing_ = 0;
 
     std::unique_ptr<Lists> lists_;
+    std::unique_ptr<Limits> limits_;
     Metrics* metrics_ = nullptr;
 };
 

@@ -23,7 +23,9 @@ CREATE TABLE IF NOT EXISTS players(
   today     INTEGER NOT NULL DEFAULT 0,
   day       INTEGER NOT NULL DEFAULT 0,
   yesterday INTEGER NOT NULL DEFAULT 0,
-  version   TEXT NOT NULL DEFAULT ''
+  version   TEXT NOT NULL DEFAULT '',
+  credit_at INTEGER NOT NULL DEFAULT 0,
+  bounded   INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS players_by_total ON players(total DESC, name);
 CREATE INDEX IF NOT EXISTS players_by_today ON players(day, today DESC, name);
@@ -66,21 +68,30 @@ const std::string kYesterday = "SELECT * FROM (SELECT * FROM (" + kSelectPlayers
                                "ORDER BY 5 DESC, 1 LIMIT ?2";
 const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
 
-// ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL
+// ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL, ?7 now, ?8 growth
+// rate, ?9 a new record's credit seconds, ?10 credit seconds carried (see Growth).
 // A total holds today's score, so it is never below it: a record made by a today's score alone
 // (the today list sends no total) would otherwise carry a total of 0, and the lists that take a
 // row by its total would pass over a real player.
-const char* const kUpsert = R"sql(
-INSERT INTO players(name, total, photo, today, day, yesterday, version)
-VALUES(?2, max(?3, ?5), ?4, ?5, ?1, 0, coalesce(?6, ''))
-ON CONFLICT(name) DO UPDATE SET
-  total = max(CASE WHEN ?3 > 0 THEN ?3 ELSE total END, ?5),
-  photo = excluded.photo,
-  yesterday = )sql" YESTERDAY_ON("?1") R"sql(,
-  today = excluded.today,
-  day = ?1,
-  version = coalesce(?6, version)
-)sql";
+#define UNBOUNDED "2000000000"
+// The credit time of the record; one from before credit was kept counts as new.
+#define ANCHOR "(CASE WHEN credit_at = 0 THEN ?7 - ?9 ELSE credit_at END)"
+#define ALLOW "(CASE WHEN ?8 = 0 THEN " UNBOUNDED " ELSE min(" UNBOUNDED ", ?8 * max(0, ?7 - " ANCHOR ")) END)"
+#define NEW_TODAY "min(?5, " TODAY_ON("?1") " + " ALLOW ")"
+#define NEW_TOTAL "max(min(CASE WHEN ?3 > 0 THEN ?3 ELSE total END, total + " ALLOW "), " NEW_TODAY ")"
+#define GROWTH "max(0, " NEW_TOTAL " - total, " NEW_TODAY " - " TODAY_ON("?1") ")"
+#define FIRST_ALLOW "(CASE WHEN ?8 = 0 THEN " UNBOUNDED " ELSE min(" UNBOUNDED ", ?8 * ?9) END)"
+const char* const kUpsert =
+    "INSERT INTO players(name, total, photo, today, day, yesterday, version, credit_at, bounded) "
+    "VALUES(?2, max(min(?3, " FIRST_ALLOW "), min(?5, " FIRST_ALLOW ")), ?4, min(?5, " FIRST_ALLOW
+    "), ?1, 0, coalesce(?6, ''), "
+    "CASE WHEN ?8 = 0 THEN 0 ELSE max(?7 - ?9 + (min(max(?3, ?5), " FIRST_ALLOW ") + ?8 - 1) / ?8, ?7 - ?10) END, "
+    "?3 > " FIRST_ALLOW " OR ?5 > " FIRST_ALLOW ") "
+    "ON CONFLICT(name) DO UPDATE SET "
+    "total = " NEW_TOTAL ", photo = excluded.photo, yesterday = " YESTERDAY_ON("?1") ", today = " NEW_TODAY
+    ", day = ?1, version = coalesce(?6, version), "
+    "credit_at = CASE WHEN ?8 = 0 THEN credit_at ELSE max(" ANCHOR " + (" GROWTH " + ?8 - 1) / ?8, ?7 - ?10) END, "
+    "bounded = bounded + (?3 > total + " ALLOW " OR ?5 > " TODAY_ON("?1") " + " ALLOW ")";
 
 const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YESTERDAY_ON(
     "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2";
@@ -282,6 +293,18 @@ int truncate_log(sqlite3* db) {
     return rc;
 }
 
+// A database made before growth was bounded gets its columns; its records count as new.
+void add_growth_columns(SqliteConnection& c) {
+    Transaction t(c);  // another process may be opening the same file
+    {
+        Stmt st(c, "SELECT count(*) FROM pragma_table_info('players') WHERE name = 'credit_at'");
+        if (st.step() && st.i64(0) > 0) return;
+    }
+    c.exec("ALTER TABLE players ADD COLUMN credit_at INTEGER NOT NULL DEFAULT 0;"
+           "ALTER TABLE players ADD COLUMN bounded INTEGER NOT NULL DEFAULT 0;");
+    t.commit();
+}
+
 int count_frames(void* frames, sqlite3*, const char*, int n) {
     static_cast<std::atomic<int>*>(frames)->store(n);
     return SQLITE_OK;
@@ -291,6 +314,7 @@ int count_frames(void* frames, sqlite3*, const char*, int n) {
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
     writer_->exec(kSchema);
+    add_growth_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
     sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
     writer_thread_ = std::thread([this] { write_loop(); });
@@ -433,11 +457,41 @@ void SqliteStorage::submit_then(Submission s, std::int64_t day,
                  Stmt st(c, create ? kUpsert : kUpdateOnly);
                  st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
                  st.bind(6, s.version);
-                 if (create) st.bind(3, s.total);
+                 if (create) {
+                     const Growth& g = s.growth;
+                     st.bind(3, s.total).bind(7, g.now).bind(8, g.rate).bind(9, g.first_seconds);
+                     st.bind(10, g.carry_seconds);
+                 }
                  st.step();
                  *created = create || c.changes() > 0;
              },
              [created, done = std::move(done)](std::exception_ptr e) { done(e, !e && *created); }});
+}
+
+bool SqliteStorage::remove_player(const std::string& name) {
+    auto removed = std::make_shared<bool>(false);
+    std::promise<void> p;
+    enqueue({[&name, removed](SqliteConnection& c) {
+                 Stmt st(c, "DELETE FROM players WHERE name = ?1");
+                 st.bind(1, name);
+                 st.step();
+                 *removed = c.changes() > 0;
+             },
+             [&p](std::exception_ptr e) {
+                 if (e) p.set_exception(e);
+                 else p.set_value();
+             }});
+    p.get_future().get();
+    return *removed;
+}
+
+std::vector<Suspect> SqliteStorage::suspects(int limit) {
+    auto r = borrow();
+    Stmt st(*r, "SELECT name, total, bounded FROM players WHERE bounded > 0 ORDER BY bounded DESC, total DESC, name LIMIT ?1");
+    st.bind(1, std::int64_t{limit});
+    std::vector<Suspect> out;
+    while (st.step()) out.push_back(Suspect{st.text(0), st.i64(1), st.i64(2)});
+    return out;
 }
 
 std::optional<Player> SqliteStorage::find_player(const std::string& name, std::int64_t day) {

@@ -25,12 +25,30 @@ struct Player {
     std::string version;
 };
 
+// How far a write may raise a record: `rate` points for every second of the
+// record's credit, which runs from its credit time to `now`. A new record
+// starts `first_seconds` back; a write spends the credit its growth uses and
+// keeps at most `carry_seconds` of what is left. rate 0: not bounded.
+struct Growth {
+    std::int64_t now = 0;
+    std::int64_t rate = 0;
+    std::int64_t first_seconds = 0;
+    std::int64_t carry_seconds = 0;
+};
+
 struct Submission {
     std::string name;
     std::int64_t total = 0;  // 0 means "no total given": it never replaces a stored one
     int photo_centi = 0;
     std::int64_t today = 0;
     std::optional<std::string> version;  // kept as stored when absent
+    Growth growth = {};  // a total or today's score beyond it is stored at its bound
+};
+
+struct Suspect {
+    std::string name;
+    std::int64_t total = 0;
+    std::int64_t bounded = 0;  // writes stored at their bound
 };
 
 struct Room {
@@ -93,6 +111,11 @@ public:
         return p.get_future().get();
     }
     virtual std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) = 0;
+
+    // Takes the player out of every list; false when there was no record.
+    virtual bool remove_player(const std::string& name) = 0;
+    // Records with a write stored at its bound, most such writes first, at most `limit`.
+    virtual std::vector<Suspect> suspects(int limit) = 0;
 
     virtual std::int64_t player_count() = 0;
     virtual std::int64_t room_count() = 0;

@@ -16,6 +16,9 @@ namespace tz {
 struct GameState : StateRecord {
   Settings settings;     // not a game field: the fixed settings the boot reads
   TableOptions options;  // not a game field: the player's table options (settings.ini)
+  // Not game fields: the deal of the day being played (seed 0: an ordinary deal).
+  uint64_t dayDealSeed = 0;
+  std::string dayDealDate;
 
   // settings fixed at boot
   double energyrequired = 20, lim = 200, score_base = 100;
@@ -87,8 +90,8 @@ struct GameState : StateRecord {
   std::array<bool, 6> friendAdded{};
   double totalFriends = 0;
   std::string searchName;
-  std::string searchPin;       // the pin head typed on the search screen
-  bool searchingPin = false;   // the keyboard screen types the pin, not the name
+  std::string searchPin;      // the pin head typed on the search screen
+  bool searchingPin = false;  // the keyboard screen types the pin, not the name
   double maxLim = 0, myRank = -1, myTodayRank = -1;
   bool data_loaded_Champs = false, data_loaded_today = false;
   std::string yesterdayChamp, yesterdayChampPhoto, yesterdayChampScore;

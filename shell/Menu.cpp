@@ -28,6 +28,7 @@ void oButton_play::onCreate() {
   g.thisDealTholaGiven = g.thisDealTholaTaken = 0;
   g.otherPlaying.clear();
   g.n1 = "YOU";
+  g.dayDealSeed = 0;  // the menu opens on ordinary deals
 }
 
 void oButton_play::onRelease() {

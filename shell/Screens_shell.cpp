@@ -1,5 +1,6 @@
 #include "shell/AdsLayer.h"
 #include "shell/Boot.h"
+#include "shell/DayDeal.h"
 #include "shell/Decor.h"
 #include "shell/Menu.h"
 #include "shell/Rules.h"
@@ -31,6 +32,7 @@ void populate_menu(World& w) {
   w.create<oExit>(cx, 0);
   w.create<oSpeaker>(cx + 448, 150);
   w.create<oButton_Settings>(cx - 448, 150);
+  w.create<oButton_DayDeal>(cx - 390, 250);
 }
 
 void populate_rules_room(World& w) {

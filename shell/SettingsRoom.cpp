@@ -9,6 +9,7 @@
 #include "shell/Menu.h"
 #include "shell/Screens.h"
 #include "shell/Sound.h"
+#include "shell/Speaker.h"
 
 namespace tz {
 
@@ -136,12 +137,7 @@ void oButton_Settings::onClick() {
 
 void oButton_Settings::onDraw(Canvas& c) {
   const double s = press ? 0.94 : 1;
-  c.setAlpha(0.85);
-  c.setColor(Color::hex(0x1B1442));
-  c.fillCircle(x, y, kRadius * s, 40);
-  c.setAlpha(1);
-  c.setColor(Color::hex(0xF2C14E));
-  c.ring(x, y, kRadius * s, 2.5, 40);
+  draw_round_plate(c, x, y, kRadius * s);
   // The cog: eight teeth round a ring.
   c.setColor(col::white);
   for (int k = 0; k < 8; ++k) {

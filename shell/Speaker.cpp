@@ -12,6 +12,15 @@ namespace {
 constexpr double kRadius = 30;
 }
 
+void draw_round_plate(Canvas& c, double x, double y, double r) {
+  c.setAlpha(0.85);
+  c.setColor(Color::hex(0x1B1442));
+  c.fillCircle(x, y, r, 40);
+  c.setAlpha(1);
+  c.setColor(Color::hex(0xF2C14E));
+  c.ring(x, y, r, 2.5, 40);
+}
+
 void oSpeaker::onCreate() {
   spriteName = "";
   maskW = maskH = 2 * kRadius;
@@ -26,12 +35,7 @@ void oSpeaker::onDraw(Canvas& c) {
   const Audio* a = world().lent<Audio>();
   const bool silent = !a || a->muted();
   const double s = press ? 0.94 : 1;
-  c.setAlpha(0.85);
-  c.setColor(Color::hex(0x1B1442));
-  c.fillCircle(x, y, kRadius * s, 40);
-  c.setAlpha(1);
-  c.setColor(Color::hex(0xF2C14E));
-  c.ring(x, y, kRadius * s, 2.5, 40);
+  draw_round_plate(c, x, y, kRadius * s);
   // The speaker: a box and its cone.
   c.setColor(col::white);
   c.fillRect(x - 15 * s, y - 6 * s, x - 7 * s, y + 6 * s);

@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "shell/AdsLayer.h"
+#include "shell/DayDeal.h"
 #include "shell/Decor.h"
 #include "shell/Menu.h"
 #include "table/EndOfDeal.h"
@@ -29,6 +30,7 @@ void populate_rResult(World& w) {
   w.create<oBackground>(0, 0);
   w.create<ads_Banner_show>(0, 0);
   w.create<oTamzelResult>(w.screen().width / 2, w.screen().height / 2);
+  w.create<oDayDealResult>(w.screen().width / 2, w.screen().height / 2 - 215)->depth = -100;
 }
 
 }  // namespace tz

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Input.h"
+#include "shell/DayDeal.h"
 #include "shell/Menu.h"
 #include "shell/Persist.h"
 #include "table/DealRecord.h"
@@ -73,6 +74,11 @@ void controller::onCreate() {
     for (int* v : voids(s)) *v = 0;
   thola_suit = thola_milda = 0;
 
+  if (g.dayDealSeed != 0 && g.your_number == 1 && !g.multiplayer_mod) {
+    dayRandom_ = &world().random();
+    randomBefore_ = dayRandom_->save();
+    dayRandom_->setSeed(g.dayDealSeed);
+  }
   world().random().reseed();
   std::vector<CardId> deck(kCards);
   for (int c = 0; c < kCards; ++c) deck[size_t(c)] = CardId(c);
@@ -205,6 +211,21 @@ void controller::writeRecords(bool all) {
     ini.writeReal("Records", "gplayed", g.gamesplayed);
     ini.writeReal("Records", "tamziself", g.becametamzel);
   }
+  ini.close();
+}
+
+controller::~controller() {
+  if (dayRandom_) dayRandom_->restore(randomBefore_);
+}
+
+void controller::writeDayDeal() {
+  const GameState& g = gs(world());
+  IniStore& ini = *world().services().ini;
+  ini.open(kDayDealFile);
+  ini.writeString(g.dayDealDate, "Result", g.tamzel);
+  ini.writeString(g.dayDealDate, "Seed", std::to_string(g.dayDealSeed));
+  ini.writeReal(g.dayDealDate, "TholaGiven", g.thisDealTholaGiven);
+  ini.writeReal(g.dayDealDate, "TholaTaken", g.thisDealTholaTaken);
   ini.close();
 }
 
@@ -690,6 +711,11 @@ void controller::endDeal() {
     e.round = int(g.rounds);
     e.tamzel = g.tamzel;
     recorder_->record(e);
+  }
+  if (dayRandom_) {
+    writeDayDeal();
+    dayRandom_->restore(randomBefore_);
+    dayRandom_ = nullptr;
   }
   world().gotoScreen("rResult");
 }

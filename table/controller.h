@@ -20,6 +20,7 @@ class SeatMarker;
 class controller : public Entity {
  public:
   TZ_ENTITY(controller)
+  ~controller() override;
   void onCreate() override;
   void onTimer(int n) override;
   void onGlobalRelease() override;
@@ -125,6 +126,11 @@ class controller : public Entity {
   bool awaiting_ = false, computerTurn_ = false;
   void remotePlayed(int s);
   EntityId keyPick_ = 0;
+  // The deal of the day deals from its own seed; the game's random source gets its state back
+  // when the table goes.
+  Random* dayRandom_ = nullptr;
+  Random::Saved randomBefore_{};
+  void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
 };
 

@@ -162,12 +162,14 @@ TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefu
     // A database of the version before gets the steps after it.
     {
         pqxx::connection c(db.url());
-        pqxx::nontransaction(c).exec("DROP INDEX players_by_yesterday, players_to_roll");
+        pqxx::nontransaction(c).exec("ALTER TABLE players DROP COLUMN credit_at, DROP COLUMN bounded");
         pqxx::nontransaction(c).exec("UPDATE schema_version SET version = version - 1");
     }
     { PgStorage older(db.url()); }
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
-    EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM pg_indexes WHERE indexname = 'players_by_yesterday'"), 1);
+    EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM information_schema.columns WHERE table_name = 'players' "
+                                     "AND column_name IN ('credit_at', 'bounded')"),
+              2);
 
     query_number(db.url(), "UPDATE schema_version SET version = version + 1 RETURNING version");
     try {

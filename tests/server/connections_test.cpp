@@ -82,6 +82,8 @@ public:
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
         return inner_.find_room(name, expire_before);
     }
+    bool remove_player(const std::string& name) override { return inner_.remove_player(name); }
+    std::vector<Suspect> suspects(int limit) override { return inner_.suspects(limit); }
     std::int64_t player_count() override { return inner_.player_count(); }
     std::int64_t room_count() override { return inner_.room_count(); }
     std::optional<std::string> health(std::chrono::milliseconds deadline) override {

@@ -149,6 +149,7 @@ TEST(Hostile, PipelinedAnswersArriveBeforeTheBadRequestIsRefused) {
     const std::string rest = list + list + std::string(200 * 1024, 'x');
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
+        s.clock.advance(60);  // the time a player takes to gain the next thousand
         std::string text;
         const int base = 1000 * (run + 1) + 100;
         for (int i = 0; i < 4; ++i)

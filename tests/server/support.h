@@ -248,12 +248,12 @@ inline std::string pull_room(const std::string& code, const std::string& guest =
 class LocalServer {
 public:
     explicit LocalServer(Backend backend = Backend::Sqlite, std::int64_t start = kNoon,
-                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384})
-        : LocalServer(std::make_shared<TestDatabase>(backend), start, std::move(options)) {}
+                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384}, Settings settings = {})
+        : LocalServer(std::make_shared<TestDatabase>(backend), start, std::move(options), std::move(settings)) {}
     explicit LocalServer(std::shared_ptr<TestDatabase> database, std::int64_t start = kNoon,
-                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384})
+                         HttpOptions options = {"127.0.0.1", 0, 2, 120, 16384}, Settings settings = {})
         : db(std::move(database)), clock(start), owned_(open_storage(db->url())), storage(*owned_),
-          service(storage, clock, Settings{}), http(service, std::move(options)) {
+          service(storage, clock, std::move(settings)), http(service, std::move(options)) {
         http.start();
     }
     std::uint16_t port() const { return http.port(); }

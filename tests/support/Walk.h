@@ -66,6 +66,11 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.g().thisDealTholaTaken = 1;
                    s.w().create<oSparklesCont>(0, 0);
                  }});
+  out.push_back({"rResult-day", "rResult", 120, [](Scenario& s) {
+                   s.g().tamzel = "POPY#is#TAMZEL";
+                   s.g().dayDealDate = "2027-03-14";
+                   s.g().dayDealSeed = 12345678901234567890ull;
+                 }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;
                    s.step(10);  // the Watch button parks the board once, 5 frames after it came
