@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "rooms/Room.h"
-#include "table/DealRecord.h"
-#include "table/SeatMap.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "table/DealRecord.h"
 #include "table/Marks.h"
 #include "table/Players.h"
+#include "table/SeatMap.h"
 #include "table/Seats.h"
 #include "table/controller.h"
 

@@ -117,7 +117,8 @@ void oDrawPlayers::onStep() {
   // A seat that got away fades, face and all.
   const SeatsInPlay in(world());
   for (int s = 1; s <= 4; ++s)
-    if (Entity* f = world().byId(face[s])) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
+    if (Entity* f = world().byId(face[s]))
+      f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {
@@ -126,7 +127,8 @@ void oDrawPlayers::onDraw(Canvas& c) {
   const std::string me = seat1_label(g);
   const int local = int(g.your_number);
   const std::string* names[5];
-  for (int s = 1; s <= 4; ++s) names[s] = s == local || (s == 1 && local < 1) ? &me : &player_name(g, s);
+  for (int s = 1; s <= 4; ++s)
+    names[s] = s == local || (s == 1 && local < 1) ? &me : &player_name(g, s);
   World& w = world();
   const SeatsInPlay in(w);
   for (int s = 1; s <= 4; ++s)

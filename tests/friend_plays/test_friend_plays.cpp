@@ -13,9 +13,9 @@
 #include "platform/CurlHttp.h"
 #include "rooms/FriendSeat.h"
 #include "scores/DealScore.h"
-#include "table/Players.h"
 #include "shell/Menu.h"
 #include "table/DealRecord.h"
+#include "table/Players.h"
 #include "tests/profile/ScoreService.h"
 #include "tests/rooms/RoomsWorld.h"
 
@@ -318,7 +318,8 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   std::vector<std::string> away;
   for (int s : want.away) away.push_back(name(s));
   GameState& fg = f.g();
-  EXPECT_EQ(fg.tamzel, want.loser == 2 ? "YOU#are#TAMZEL" : names[size_t(want.loser)] + "#is#TAMZEL");
+  EXPECT_EQ(fg.tamzel,
+            want.loser == 2 ? "YOU#are#TAMZEL" : names[size_t(want.loser)] + "#is#TAMZEL");
   EXPECT_EQ(fg.awayOrder, away);
   EXPECT_EQ(fg.thisDealTholaGiven, want.given);
   EXPECT_EQ(fg.thisDealTholaTaken, want.taken);
@@ -330,9 +331,12 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   EXPECT_EQ(h.g().otherPlaying.size(), size_t(result_for(events_, 1).others));
   ASSERT_TRUE(until([&] { return f.find<oContinue>() != nullptr; }, 3));
   f.tapOn<oContinue>();
-  ASSERT_TRUE(until([&] { return f.w().screenName() == "rThisDealScores" && f.find<oThisDeal>() &&
-                                 f.find<oThisDeal>()->stored; },
-                    3));
+  ASSERT_TRUE(until(
+      [&] {
+        return f.w().screenName() == "rThisDealScores" && f.find<oThisDeal>() &&
+               f.find<oThisDeal>()->stored;
+      },
+      3));
   EXPECT_EQ(fg.GotAwayScore, fg.score_base * want.others);
   EXPECT_EQ(fg.TholaBonus, 5 * want.given);
   std::printf("seat 2: loser %d, %d others in when he left, %d tholas given, %d taken\n",
