@@ -105,6 +105,7 @@ class FriendPlays : public ::testing::Test {
       fr_->d.botTurn();
       fr_->d.step();
     }
+    observe();
     next_ += std::chrono::microseconds(16667);
     std::this_thread::sleep_until(next_);
   }
@@ -139,23 +140,32 @@ class FriendPlays : public ::testing::Test {
     f.tapOn<oMulti_play>();
     ASSERT_TRUE(until([&] { return f.table() && f.table()->cards().size() == 52u; }, 10));
     h.tapOn<oMultiStart>();
-    seat_ = h.find<oFriendSeat>();
-    play_ = f.find<oFriendPlay>();
-    ASSERT_TRUE(seat_ && play_);
+    ASSERT_TRUE(h.find<oFriendSeat>() && f.find<oFriendPlay>());
+    observe();
+  }
+  // Both seats' entities go with their tables at the deal's end: they are looked up each frame
+  // and their figures kept from the last frame they were there.
+  void observe() {
+    if (const oFriendSeat* s = host_->d.find<oFriendSeat>()) {
+      computerTurns_ = s->computerTurns;
+      refusals_ = s->refusals;
+      present_ = s->present();
+    }
+    if (const oFriendPlay* p = fr_->d.find<oFriendPlay>()) refusalsSeen_ = p->refusalsSeen;
   }
   bool hostAtTable() { return host_->d.w().screenName() == "room0_Multi"; }
   int friendPlays() {
     int n = 0;
     for (const DealEvent& e : events_) n += e.kind == DealEvent::Play && e.seat == 2;
-    return n - seat_->computerTurns;
+    return n - computerTurns_;
   }
 
   std::unique_ptr<ScoreService> service_;
   std::unique_ptr<LiveDevice> host_, fr_;
   DealRecorder rec_;
   std::vector<DealEvent> events_;
-  oFriendSeat* seat_ = nullptr;
-  oFriendPlay* play_ = nullptr;
+  int computerTurns_ = 0, refusals_ = 0, refusalsSeen_ = 0;
+  bool present_ = false;
   Wall::time_point next_;
 };
 
@@ -183,26 +193,28 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
                     " f " + std::to_string(it->frame);
       }
     }
+    oFriendPlay* play = f.find<oFriendPlay>();
+    if (!play || !f.table()) return;
     // Once: a doctored device sends a card of another suit while the hand holds the led one.
     GameState& fg = f.g();
-    if (!cheated && play_->prompt.seat == 2 && play_->prompt.ask > 0 && play_->prompt.suit &&
-        play_->answeredAsk != play_->prompt.ask) {
+    if (!cheated && play->prompt.seat == 2 && play->prompt.ask > 0 && play->prompt.suit &&
+        play->answeredAsk != play->prompt.ask) {
       bool holdsLed = false;
       Card* other = nullptr;
       for (EntityId id : hand_of(fg, 2)) {
         Card* c = f.table()->card(id);
-        if (c->suit == play_->prompt.suit)
+        if (c->suit == play->prompt.suit)
           holdsLed = true;
         else
           other = c;
       }
       if (holdsLed && other) {
         cheated = true;
-        play_->answer(other->card);
+        play->answer(other->card);
       }
     }
-    if (play_->answeredAsk != lastAnswered) {
-      lastAnswered = play_->answeredAsk;
+    if (play->answeredAsk != lastAnswered) {
+      lastAnswered = play->answeredAsk;
       if (Card* c = f.table()->card(fg.yid)) {
         sent = c->card;
         sentAt = Wall::now();
@@ -226,10 +238,10 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   EXPECT_TRUE(std::any_of(events_.begin(), events_.end(),
                           [](const DealEvent& e) { return e.kind == DealEvent::End; }));
   EXPECT_GE(friendPlays(), 3) << "seat 2 was played from the friend's device";
-  EXPECT_EQ(seat_->computerTurns, 0);
+  EXPECT_EQ(computerTurns_, 0);
   ASSERT_TRUE(cheated) << "the deal gave no turn to try an illegal card";
-  EXPECT_GE(seat_->refusals, 1);
-  EXPECT_GE(play_->refusalsSeen, 1) << "the friend's table showed the refusal";
+  EXPECT_GE(refusals_, 1);
+  EXPECT_GE(refusalsSeen_, 1) << "the friend's table showed the refusal";
   ASSERT_FALSE(delays.empty());
   std::sort(delays.begin(), delays.end());
   double median = delays[delays.size() / 2], worst = delays.back();
@@ -245,19 +257,19 @@ TEST_F(FriendPlays, ASilentFriendIsPlayedByTheComputerAndTakesHisSeatBack) {
   ASSERT_TRUE(until([&] { return friendPlays() >= 1 || !hostAtTable(); }, 120));
   ASSERT_TRUE(hostAtTable());
   // The friend's device goes quiet: at seat 2's next turn the computer plays it.
-  int before = seat_->computerTurns;
+  int before = computerTurns_;
   auto quiet = Wall::now();
-  ASSERT_TRUE(until([&] { return seat_->computerTurns > before || !hostAtTable(); }, 60, false));
+  ASSERT_TRUE(until([&] { return computerTurns_ > before || !hostAtTable(); }, 60, false));
   ASSERT_TRUE(hostAtTable());
   double took = std::chrono::duration<double>(Wall::now() - quiet).count();
-  EXPECT_FALSE(seat_->present());
+  EXPECT_FALSE(present_);
   EXPECT_TRUE(h.drawn().hasText("POPY is away"));
   std::printf("silent friend replaced after %.1f s\n", took);
   // Back again: the next turn of seat 2 is his.
-  int mine = friendPlays(), computer = seat_->computerTurns;
+  int mine = friendPlays(), computer = computerTurns_;
   ASSERT_TRUE(until([&] { return friendPlays() > mine || !hostAtTable(); }, 90));
   if (hostAtTable()) {
-    EXPECT_TRUE(seat_->present());
-    EXPECT_LE(seat_->computerTurns, computer + 1);
+    EXPECT_TRUE(present_);
+    EXPECT_LE(computerTurns_, computer + 1);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/CurlHttp.h"
 #include "tests/online/TinyServer.h"
+#include "tests/support/Child.h"
 
 extern char** environ;
 
@@ -168,31 +169,13 @@ TEST(CurlHttp, PollNeverWaitsAndShutdownEndsOpenTransfers) {
 class Child {
  public:
   Child(std::vector<std::string> args, const std::string& ready) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    out_ = fds[0];
-    if (rc != 0) {
-      pid_ = -1;
-      return;
-    }
-    while (ready.empty() || output_.find(ready) == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      char buf[512];
-      ssize_t n = 0;
-      if (poll(&p, 1, 20000) <= 0 || (n = read(out_, buf, sizeof buf)) <= 0) break;
-      output_.append(buf, size_t(n));
-    }
+    test::Spawned child = test::spawn_tied(args, true);
+    pid_ = child.pid;
+    out_ = child.out;
+    if (pid_ < 0) return;
+    test::read_until(out_, output_, [&](const std::string& t) {
+      return !ready.empty() && t.find(ready) != std::string::npos;
+    });
   }
   ~Child() {
     if (pid_ > 0) {

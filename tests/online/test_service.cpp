@@ -15,6 +15,7 @@
 #include "online/Protocol.h"
 #include "platform/CurlHttp.h"
 #include "tests/online/OnlineWorld.h"
+#include "tests/support/Child.h"
 
 extern char** environ;
 
@@ -35,30 +36,14 @@ class ServerProcess {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("tamzel-online-" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<std::string> args = {kServerBin, "--port", "0", "--db", (dir_ / "s.db").string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, kServerBin, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    err_ = fds[0];
-    if (rc != 0) throw std::runtime_error("cannot start the score service");
+    test::Spawned child =
+        test::spawn_tied({kServerBin, "--port", "0", "--db", (dir_ / "s.db").string()});
+    pid_ = child.pid;
+    err_ = child.out;
+    if (pid_ < 0) throw std::runtime_error("cannot start the score service");
     std::string text;
-    while (!started(text)) {
-      pollfd p{err_, POLLIN, 0};
-      char buf[256];
-      ssize_t n = 0;
-      if (poll(&p, 1, 20000) <= 0 || (n = read(err_, buf, sizeof buf)) <= 0)
-        throw std::runtime_error("no start line: " + text);
-      text.append(buf, size_t(n));
-    }
+    if (!test::read_until(err_, text, [&](const std::string& t) { return started(t); }))
+      throw std::runtime_error("no start line: " + text);
   }
   ~ServerProcess() {
     if (pid_ > 0) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/World.h"
+#include "tests/support/Child.h"
 
 extern char** environ;
 
@@ -93,40 +94,23 @@ class ScoreService {
 
  private:
   void start() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<std::string> args = {kScoreServiceBin, "--port", "0", "--db", db()};
     args.insert(args.end(), extra_.begin(), extra_.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, kScoreServiceBin, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    err_ = fds[0];
-    if (rc != 0) throw std::runtime_error("cannot start the score service");
+    Spawned child = spawn_tied(args);
+    pid_ = child.pid;
+    err_ = child.out;
+    if (pid_ < 0) throw std::runtime_error("cannot start the score service");
     std::string text;
     const std::string mark = " port ";
-    for (;;) {
-      size_t at = text.find(mark);
-      if (at != std::string::npos) {
-        size_t end = text.find_first_not_of("0123456789", at + mark.size());
-        if (end != std::string::npos && end > at + mark.size()) {
-          port_ = std::stoi(text.substr(at + mark.size(), end - at - mark.size()));
-          return;
-        }
-      }
-      pollfd p{err_, POLLIN, 0};
-      char buf[256];
-      ssize_t n = 0;
-      if (poll(&p, 1, 20000) <= 0 || (n = read(err_, buf, sizeof buf)) <= 0)
-        throw std::runtime_error("no start line: " + text);
-      text.append(buf, size_t(n));
-    }
+    auto started = [&](const std::string& t) {
+      size_t at = t.find(mark);
+      if (at == std::string::npos) return false;
+      size_t end = t.find_first_not_of("0123456789", at + mark.size());
+      if (end == std::string::npos || end == at + mark.size()) return false;
+      port_ = std::stoi(t.substr(at + mark.size(), end - at - mark.size()));
+      return true;
+    };
+    if (!read_until(err_, text, started)) throw std::runtime_error("no start line: " + text);
   }
   void stop() {
     if (pid_ > 0) {

@@ -8,6 +8,7 @@
 #include "http_server.h"
 #include "open_storage.h"
 #include "service.h"
+#include "../support/Child.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -282,33 +283,16 @@ private:
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& db) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        std::vector<std::string> args = {TAMZEL_SERVER_BIN, "--port", "0", "--db", db};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid_, TAMZEL_SERVER_BIN, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        err_ = fds[0];
-        if (rc != 0) throw std::runtime_error("cannot start " TAMZEL_SERVER_BIN);
+        tz::test::Spawned child = tz::test::spawn_tied({TAMZEL_SERVER_BIN, "--port", "0", "--db", db});
+        pid_ = child.pid;
+        err_ = child.out;
+        if (pid_ < 0) throw std::runtime_error("cannot start " TAMZEL_SERVER_BIN);
 
         std::string text;
         std::smatch m;
         const std::regex started(" port ([0-9]+)");
-        while (!std::regex_search(text, m, started)) {
-            pollfd p{err_, POLLIN, 0};
-            char buf[256];
-            ssize_t n = 0;
-            if (poll(&p, 1, 20000) <= 0 || (n = read(err_, buf, sizeof buf)) <= 0)
-                throw std::runtime_error("no start line: " + text);
-            text.append(buf, static_cast<std::size_t>(n));
-        }
+        if (!tz::test::read_until(err_, text, [&](const std::string& t) { return std::regex_search(t, m, started); }))
+            throw std::runtime_error("no start line: " + text);
         start_line_ = text;
         port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
     }
