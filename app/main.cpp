@@ -35,6 +35,7 @@
 #include "shell/GameState.h"
 #include "shell/Screens.h"
 #include "shell/Sound.h"
+#include "table/DealKeeper.h"
 #include "table/DealRecord.h"
 #include "table/DealSounds.h"
 #if __has_include("table/SelfPlay.h")
@@ -340,8 +341,9 @@ int main(int argc, char** argv) {
   LocalAds ads(clock);
   CurlHttp http;
 
-  DealRecorder recorder;  // outlives the world, which only borrows it
-  SdlAudio audio;         // the same; opened only with a window
+  DealRecorder recorder;   // outlives the world, which only borrows it
+  DealKeeper keeper(ini);  // the same
+  SdlAudio audio;          // the same; opened only with a window
   if (!opt.record.empty() && !recorder.openFile(opt.record, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;
@@ -370,6 +372,7 @@ int main(int argc, char** argv) {
   FriendRows friendRows;
   world.lend<WorldRowHooks>(&friendRows);
   if (!opt.record.empty()) lend_recorder(world, &recorder);
+  keeper.attach(world);
 
   // Scripted input takes the path a person's does: the ad overlays see it first, then the world.
   std::function<bool(const InputEvent&)> adsFirst = [&](const InputEvent& ev) {
@@ -386,6 +389,11 @@ int main(int argc, char** argv) {
     script.feed(world.frameNo() + 1, [&](const InputEvent& ev) {
       if (!adsFirst(ev)) world.pushInput(ev);
     });
+  };
+  // After each frame: the kept deal stores what the frame heard, and a resumed deal is played
+  // again up to where it stopped; the script's lines of the frames that replay ran are past.
+  auto afterFrame = [&] {
+    if (keeper.afterFrame(world)) script.feed(world.frameNo(), [](const InputEvent&) {});
   };
   auto scriptUnfinished = [&] {
     if (script.lastFrame() > world.frameNo())
@@ -404,6 +412,7 @@ int main(int argc, char** argv) {
       if (opt.paced) std::this_thread::sleep_until(start + f * std::chrono::microseconds(16667));
       feedScript();
       world.frame(nullptr);
+      afterFrame();
     }
     settle_energy_at_exit(world);
     scriptUnfinished();
@@ -489,11 +498,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i + 1 < n; ++i) {
       feedScript();
       world.frame(nullptr);
+      afterFrame();
     }
     app.beginFrame(world);
     if (n > 0) {
       feedScript();
       world.frame(&app.canvas());
+      afterFrame();
     } else
       world.draw(app.canvas());
     {
@@ -514,7 +525,8 @@ int main(int argc, char** argv) {
     }
     if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
       welcomeReported = true;
-      std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName() << ": ";
+      std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName()
+                << ": ";
       reportMemory(std::cerr);
     }
     std::string e = ini.takeError();

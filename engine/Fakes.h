@@ -29,7 +29,8 @@ class MemoryIni : public IniStore {
   using Sections = std::map<std::string, std::map<std::string, std::string>>;
   void open(const std::string& file) override;
   double readReal(const std::string& s, const std::string& k, double def) override;
-  std::string readString(const std::string& s, const std::string& k, const std::string& def) override;
+  std::string readString(const std::string& s, const std::string& k,
+                         const std::string& def) override;
   void writeReal(const std::string& s, const std::string& k, double v) override;
   void writeString(const std::string& s, const std::string& k, const std::string& v) override;
   bool close() override;
@@ -44,6 +45,31 @@ class MemoryIni : public IniStore {
   std::string open_;
   Sections pending_;
   bool dirty_ = false;
+};
+
+// Whole files held in memory; one kept aside moves to NAME.bad.
+class MemoryFiles : public DataFiles {
+ public:
+  bool readFile(const std::string& name, std::string& out) override {
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    out = it->second;
+    return true;
+  }
+  bool writeFile(const std::string& name, const std::string& text) override {
+    files[name] = text;
+    ++writes;
+    return true;
+  }
+  void keepAside(const std::string& name, const std::string&) override {
+    auto it = files.find(name);
+    if (it == files.end()) return;
+    files[name + ".bad"] = it->second;
+    files.erase(name);
+  }
+  void removeFile(const std::string& name) override { files.erase(name); }
+  std::map<std::string, std::string> files;
+  int writes = 0;
 };
 
 class FakeHttp : public HttpClient {

@@ -1,5 +1,7 @@
 #include "engine/Services.h"
 
+#include <sstream>
+
 namespace tz {
 
 // Howard Hinnant's days-from-civil, so the clock never depends on the host's time zone.
@@ -56,6 +58,31 @@ void Random::setSeed(uint64_t seed) {
   seeded_ = true;
   seq_.seed(seed);
   gen_.seed(seed);
+}
+
+void Random::makeRepeatable() {
+  std::random_device rd;
+  seeded_ = true;
+  seq_.seed((uint64_t(rd()) << 32) ^ rd());
+}
+
+std::string Random::text(const Saved& s) {
+  std::ostringstream out;
+  out << (s.seeded ? 1 : 0) << ' ' << s.seq << ' ' << s.gen;
+  return out.str();
+}
+
+bool Random::parse(const std::string& text, Saved& out) {
+  std::istringstream in(text);
+  int seeded = -1;
+  Saved s;
+  in >> seeded >> s.seq >> s.gen;
+  if (!in || (seeded != 0 && seeded != 1)) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;
+  s.seeded = seeded == 1;
+  out = s;
+  return true;
 }
 
 double Random::real(double bound) {

@@ -43,6 +43,13 @@ class Random {
     seq_ = s.seq;
     gen_ = s.gen;
   }
+  // The state as one line of text and back; false (and `out` untouched) for text that is not one.
+  static std::string text(const Saved& s);
+  static bool parse(const std::string& text, Saved& out);
+  bool seeded() const { return seeded_; }
+  // From now on reseeds follow a sequence drawn from the operating system once, so what comes
+  // next can be played again from the saved state.
+  void makeRepeatable();
   double real(double bound);  // uniform in [0, bound)
   int below(int n);           // uniform in [0, n)
   template <class T>
@@ -73,6 +80,20 @@ class IniStore {
                            const std::string& v) = 0;
   // Returns false when the changes could not be stored.
   virtual bool close() = 0;
+};
+
+// Whole files of the program's own in the data folder, beside the INI files.
+class DataFiles {
+ public:
+  virtual ~DataFiles() = default;
+  // False when the file is absent or cannot be read.
+  virtual bool readFile(const std::string& name, std::string& out) = 0;
+  // Replaces the file atomically: the old one or the new one survives a crash, never a torn one.
+  // A failure is told as the INI files' are.
+  virtual bool writeFile(const std::string& name, const std::string& text) = 0;
+  // Keeps a damaged file's bytes under another name and tells the player so.
+  virtual void keepAside(const std::string& name, const std::string& what) = 0;
+  virtual void removeFile(const std::string& name) = 0;
 };
 
 struct HttpEvent {

@@ -245,10 +245,14 @@ void World::frame(Canvas* canvas) {
   }
 
   // 1. input
+  ++liveFrames_;
   std::vector<InputEvent> events;
   events.swap(input_);
   inInput_ = true;
-  for (auto& ev : events) dispatchInput(ev);
+  for (auto& ev : events) {
+    if (inputSeen) inputSeen(ev);
+    dispatchInput(ev);
+  }
   if (mouseDown_) dispatchPointer(&Entity::onHold, kOnHold);
   inInput_ = false;
 

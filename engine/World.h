@@ -132,6 +132,10 @@ class World {
   void frame(Canvas* canvas);
   void draw(Canvas& c);
   uint64_t frameNo() const { return frameNo_; }
+  // Frames whose logic ran: a frame held by a message counts in frameNo() only.
+  uint64_t liveFrames() const { return liveFrames_; }
+  // Hears every input event as it is handed to the entities (not those a message swallowed).
+  std::function<void(const InputEvent&)> inputSeen;
   double fps() const { return 60; }
   // The window's real frame rate and milliseconds of work a frame, as the platform measured
   // them over the last second; 0 where nothing measures (headless).
@@ -231,7 +235,7 @@ class World {
   std::vector<Entity*> stepping_, endStepping_;  // those overriding onStep, onEndStep
   EffectLayer effects_;
   EntityId nextId_ = 1;
-  uint64_t frameNo_ = 0;
+  uint64_t frameNo_ = 0, liveFrames_ = 0;
   double mouseX_ = -1e9, mouseY_ = -1e9;
   bool mouseDown_ = false;
   bool pointerStopped_ = false;

@@ -14,6 +14,8 @@
 #include "shell/GameState.h"
 #include "shell/Menu.h"
 #include "shell/Rating.h"
+#include "table/DealKeeper.h"
+#include "table/Resume.h"
 
 namespace tz {
 
@@ -49,6 +51,17 @@ void populate_rThisDealScores(World& w) {
 void populate_rPhotoMenu(World& w) {
   w.create<oBackground>(0, 0);
   w.create<oPhotoMenu>(0, 0);
+  DealKeeper* keeper = w.lent<DealKeeper>();
+  if (keeper && keeper->waiting()) {
+    // The deal that did not end is answered first; the check and the prompt wait for it.
+    w.create<oRate>(w.view.x + w.view.w - 70, 70);
+    auto* board = w.create<oResumeDeal>(w.screen().width / 2, gs(w).yy);
+    board->goOn = [&w] {
+      w.create<oCheckVer_Cont>(0, 0);
+      w.create<oRateUs_Cont>(0, 0);
+    };
+    return;
+  }
   w.create<oCheckVer_Cont>(0, 0);
   w.create<oRate>(w.view.x + w.view.w - 70, 70);
   w.create<oRateUs_Cont>(0, 0);

@@ -335,29 +335,67 @@ bool FileIni::close() {
 
 // The damaged file keeps its bytes under a second name: a hard link costs no space, so it
 // works on a full disk too; a copy where links are not allowed.
-bool FileIni::keepAside(std::string& err) {
-  std::string path = dir_ + "/" + open_;
+bool FileIni::keepAside(const std::string& file, std::string& aside, std::string& err) {
+  std::string path = dir_ + "/" + file;
+  aside.clear();
   if (::access(path.c_str(), F_OK) != 0) return true;  // nothing left to keep
   std::string base = path + ".bad-" + day_text();
   for (int n = 1; n < 1000; ++n) {
-    std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-    bool kept = ::link(path.c_str(), aside.c_str()) == 0;
+    std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    bool kept = ::link(path.c_str(), name.c_str()) == 0;
     if (!kept && errno == EEXIST) continue;
     std::string bytes;
-    if (!kept && ::access(aside.c_str(), F_OK) != 0 && read_all(path, bytes))
-      kept = writeAtomically(aside, bytes, err);
+    if (!kept && ::access(name.c_str(), F_OK) != 0 && read_all(path, bytes))
+      kept = writeAtomically(name, bytes, err);
     if (!kept) {
       if (err.empty()) err = "cannot keep the damaged " + path + " aside: " + std::strerror(errno);
       return false;
     }
-    if (!notice_.empty()) notice_ += "#";
-    notice_ += open_ + " was damaged; what could be read was kept.#The old file is " +
-               base_name(aside) + ".";
-    damaged_ = false;
+    aside = base_name(name);
     return true;
   }
   err = "cannot keep the damaged " + path + " aside: too many copies";
   return false;
+}
+
+bool FileIni::keepAside(std::string& err) {
+  std::string aside;
+  if (!keepAside(open_, aside, err)) return false;
+  if (!aside.empty()) {
+    if (!notice_.empty()) notice_ += "#";
+    notice_ += open_ + " was damaged; what could be read was kept.#The old file is " + aside + ".";
+  }
+  damaged_ = false;
+  return true;
+}
+
+bool FileIni::readFile(const std::string& name, std::string& out) {
+  out.clear();
+  return read_all(dir_ + "/" + name, out);
+}
+
+bool FileIni::writeFile(const std::string& name, const std::string& text) {
+  std::string err;
+  if (writeAtomically(dir_ + "/" + name, text, err)) return true;
+  error_ = err;
+  return false;
+}
+
+void FileIni::keepAside(const std::string& name, const std::string& what) {
+  std::string aside, err;
+  if (keepAside(name, aside, err)) {
+    // The link holds the bytes now: the damaged name goes, so it is not read again.
+    ::unlink((dir_ + "/" + name).c_str());
+    if (aside.empty()) return;
+    if (!notice_.empty()) notice_ += "#";
+    notice_ += what + " could not be read.#The old file is " + aside + ".";
+  } else {
+    error_ = err;
+  }
+}
+
+void FileIni::removeFile(const std::string& name) {
+  ::unlink((dir_ + "/" + name).c_str());
 }
 
 std::string FileIni::takeNotice() {

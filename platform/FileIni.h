@@ -14,7 +14,7 @@ namespace tz {
 // A file is read line by line: a line that cannot be read (a control byte, no "=", an unclosed
 // section, longer than kMaxLine) is skipped and the rest is kept. Before such a file is
 // replaced, its bytes are kept aside as NAME.bad-DATE and a notice is queued for the player.
-class FileIni : public IniStore {
+class FileIni : public IniStore, public DataFiles {
  public:
   using Sections = std::map<std::string, std::map<std::string, std::string>>;
   // Longer lines are not ours; values are cut on writing so that every line reads back.
@@ -30,6 +30,12 @@ class FileIni : public IniStore {
   void writeString(const std::string& section, const std::string& key,
                    const std::string& v) override;
   bool close() override;
+
+  // The program's own whole files, in the same folder and written the same way.
+  bool readFile(const std::string& name, std::string& out) override;
+  bool writeFile(const std::string& name, const std::string& text) override;
+  void keepAside(const std::string& name, const std::string& what) override;
+  void removeFile(const std::string& name) override;
 
   // The last failure to store a file, "" when none; cleared by taking it.
   std::string takeError();
@@ -52,6 +58,8 @@ class FileIni : public IniStore {
 
  private:
   bool keepAside(std::string& err);
+  // `aside` is the name the bytes were kept under, "" when there was no file.
+  bool keepAside(const std::string& file, std::string& aside, std::string& err);
   std::string dir_, open_, error_, notice_;
   Sections data_;
   bool dirty_ = false;

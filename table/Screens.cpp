@@ -4,6 +4,7 @@
 #include "shell/DayDeal.h"
 #include "shell/Decor.h"
 #include "shell/Menu.h"
+#include "table/DealKeeper.h"
 #include "table/EndOfDeal.h"
 #include "table/Marks.h"
 #include "table/Players.h"
@@ -27,6 +28,8 @@ void populate_room0(World& w) {
 }
 
 void populate_rResult(World& w) {
+  // The deal is over, played out or given up: it is not offered again.
+  if (DealKeeper* keeper = w.lent<DealKeeper>()) keeper->over();
   w.create<oBackground>(0, 0);
   w.create<ads_Banner_show>(0, 0);
   w.create<oTamzelResult>(w.screen().width / 2, w.screen().height / 2);

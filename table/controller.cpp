@@ -6,6 +6,7 @@
 #include "shell/DayDeal.h"
 #include "shell/Menu.h"
 #include "shell/Persist.h"
+#include "table/DealKeeper.h"
 #include "table/DealRecord.h"
 #include "table/EndOfDeal.h"
 #include "table/Marks.h"
@@ -40,6 +41,8 @@ void controller::onCreate() {
   GameState& g = gs(world());
   recorder_ = world().lent<DealRecorder>();
   startFrame_ = world().frameNo();
+  if (!g.multiplayer_mod && g.your_number == 1 && world().screenName() == "room0")
+    keeper_ = world().lent<DealKeeper>();
   g.pile1.clear();
   g.pile2.clear();
   g.pile3.clear();
@@ -74,12 +77,21 @@ void controller::onCreate() {
     for (int* v : voids(s)) *v = 0;
   thola_suit = thola_milda = 0;
 
+  Random& r = world().random();
   if (g.dayDealSeed != 0 && g.your_number == 1 && !g.multiplayer_mod) {
-    dayRandom_ = &world().random();
-    randomBefore_ = dayRandom_->save();
-    dayRandom_->setSeed(g.dayDealSeed);
+    dayDeal_ = true;
+    putBack_ = &r;
+    randomBefore_ = r.save();
+    r.setSeed(g.dayDealSeed);
   }
-  world().random().reseed();
+  if (keeper_) {
+    if (!putBack_ && !r.seeded()) {
+      putBack_ = &r;
+      randomBefore_ = r.save();
+    }
+    keeper_->opened(world(), r);
+  }
+  r.reseed();
   std::vector<CardId> deck(kCards);
   for (int c = 0; c < kCards; ++c) deck[size_t(c)] = CardId(c);
 
@@ -210,12 +222,18 @@ void controller::writeRecords(bool all) {
     // A deal opening counts as played and lost; nothing else has changed yet.
     ini.writeReal("Records", "gplayed", g.gamesplayed);
     ini.writeReal("Records", "tamziself", g.becametamzel);
+    // A resumed deal counts from the counts before it, whatever its first run had stored.
+    if (keeper_ && keeper_->resuming()) ini.writeReal("Records", "gotaway", g.gotaway);
   }
   ini.close();
 }
 
 controller::~controller() {
-  if (dayRandom_) dayRandom_->restore(randomBefore_);
+  if (putBack_) putBack_->restore(randomBefore_);
+}
+
+void controller::onScreenEnd() {
+  if (keeper_) keeper_->left();
 }
 
 void controller::writeDayDeal() {
@@ -712,10 +730,10 @@ void controller::endDeal() {
     e.tamzel = g.tamzel;
     recorder_->record(e);
   }
-  if (dayRandom_) {
-    writeDayDeal();
-    dayRandom_->restore(randomBefore_);
-    dayRandom_ = nullptr;
+  if (dayDeal_) writeDayDeal();
+  if (putBack_) {
+    putBack_->restore(randomBefore_);
+    putBack_ = nullptr;
   }
   world().gotoScreen("rResult");
 }

@@ -9,6 +9,7 @@
 
 namespace tz {
 
+class DealKeeper;
 class DealRecorder;
 class SeatMarker;
 
@@ -25,6 +26,7 @@ class controller : public Entity {
   void onTimer(int n) override;
   void onGlobalRelease() override;
   void onKeyPress(int k) override;
+  void onScreenEnd() override;
   void onDraw(Canvas&) override {}
 
   // --- cards ---
@@ -126,10 +128,12 @@ class controller : public Entity {
   bool awaiting_ = false, computerTurn_ = false;
   void remotePlayed(int s);
   EntityId keyPick_ = 0;
-  // The deal of the day deals from its own seed; the game's random source gets its state back
-  // when the table goes.
-  Random* dayRandom_ = nullptr;
+  // The deal of the day deals from its own seed, and a kept deal from a repeatable one; the
+  // game's random source gets its state back when the table goes.
+  Random* putBack_ = nullptr;
   Random::Saved randomBefore_{};
+  bool dayDeal_ = false;
+  DealKeeper* keeper_ = nullptr;  // the local table's deal is kept for a restart
   void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
 };

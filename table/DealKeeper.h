@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Value.h"
+#include "engine/World.h"
+
+namespace tz {
+
+// Keeps the deal in play in the data folder, so that a game killed or closed mid-deal can deal
+// the same table again on its next start and play it up to where it stopped: the game random
+// source's state as the deal began, what the deal took from the game state, and every input
+// the table heard, by the deal's frame. Only the local player's input is kept: the rest of a
+// deal follows from it.
+class DealKeeper {
+ public:
+  static constexpr const char* kFile = "deal.txt";
+
+  explicit DealKeeper(DataFiles& files) : files_(files) {}
+  // Lends itself to the world and listens to its input.
+  void attach(World& w);
+
+  // The Welcome screen asks: whether a deal that did not end is kept. A file that does not
+  // read cleanly is kept aside and not offered.
+  bool waiting();
+  // "Resume": the deal's opponents, options and counts come back and the table opens; false
+  // (and nothing changed) when the file is gone or damaged since.
+  bool resume(World& w);
+  // "New deal": the kept deal is dropped, counted as it stood when it stopped.
+  void discard();
+
+  // --- the table's side ---
+  // A deal of the local table opened; `r` is the game's random source just before it deals.
+  // Fresh, the deal is written down (an unseeded source becomes repeatable first); resumed,
+  // `r` gets the kept deal's state back.
+  void opened(World& w, Random& r);
+  bool resuming() const { return resuming_; }
+  // True while the frames of a resumed deal are played again: they make no sound.
+  bool replaying() const { return replaying_; }
+  // The table's screen ends: nothing more is heard; the file stays for the next start.
+  void left();
+  // The deal ended or was given up: the file goes.
+  void over();
+
+  // After every frame of the loop: stores what the frame heard, and plays a resumed deal
+  // again up to its last kept input, frame by frame without drawing. True when it did.
+  bool afterFrame(World& w);
+
+  // What is kept, and its text form (parse is false for text that is not one, whole).
+  struct Heard {
+    uint64_t step = 0;  // live frames since the deal opened
+    InputEvent ev;
+  };
+  struct Kept {
+    Random::Saved random{};
+    int speed = 0;
+    bool keys = false;
+    std::string n2, n3, n4;
+    Value face2, face3, face4;
+    std::vector<std::string> others;
+    uint64_t daySeed = 0;
+    std::string dayDate;
+    double played = 0, lost = 0, away = 0;  // the records before this deal
+    std::vector<Heard> heard;
+  };
+  static std::string text(const Kept& k);
+  static bool parse(const std::string& text, Kept& out);
+
+ private:
+  void heard(World& w, const InputEvent& ev);
+  void store();
+  uint64_t step(const World& w) const { return w.liveFrames() - startLive_; }
+
+  DataFiles& files_;
+  Kept kept_;
+  bool listening_ = false, dirty_ = false, resuming_ = false, catchUp_ = false, replaying_ = false;
+  uint64_t startLive_ = 0;
+};
+
+}  // namespace tz
