@@ -241,6 +241,8 @@ TEST(Road, FromAnEmptyDataFolderToTwoDealsAndBackAgain) {
     GameRun probe(temp_dir("tamzel-probe-"), service.base());
     probe.g().BASEURL = service.base();
     probe.g().salt = probe.g().settings.salt;
+    // On a screen that waits for the player, so the asking entity outlives the answer.
+    ASSERT_TRUE(probe.reach("rPhotoMenu", 20));
     auto* a = probe.world->create<Ask>(0, 0);
     ASSERT_TRUE(submit_score(*probe.world, a->rq, 0, "", 0, 0, 0, "3051a"));
     ASSERT_TRUE(probe.until([&] { return a->in; }));
