@@ -160,8 +160,7 @@ void DealKeeper::attach(World& w) {
 bool DealKeeper::waiting() {
   std::string bytes;
   if (!files_.readFile(kFile, bytes)) return false;
-  Kept k;
-  if (!parse(bytes, k)) {
+  if (!parse(bytes, offered_)) {
     files_.keepAside(kFile, "The unfinished deal");
     return false;
   }

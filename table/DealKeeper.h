@@ -64,6 +64,8 @@ class DealKeeper {
     double played = 0, lost = 0, away = 0;  // the records before this deal
     std::vector<Heard> heard;
   };
+  // The deal waiting, as waiting() last read it.
+  const Kept& offered() const { return offered_; }
   static std::string text(const Kept& k);
   static bool parse(const std::string& text, Kept& out);
 
@@ -73,7 +75,7 @@ class DealKeeper {
   uint64_t step(const World& w) const { return w.liveFrames() - startLive_; }
 
   DataFiles& files_;
-  Kept kept_;
+  Kept kept_, offered_;
   bool listening_ = false, dirty_ = false, resuming_ = false, catchUp_ = false, replaying_ = false;
   uint64_t startLive_ = 0;
 };

@@ -35,9 +35,15 @@ void oResumeDeal::onDraw(Canvas& c) {
   draw_text_outline(c, x, y - 175, "Your last deal", col::orange, col::black, 1);
   draw_text_outline(c, x, y - 125, "did not end", col::orange, col::black, 1);
   DRAW_20(c);
-  draw_text_outline(c, x, y - 30, "Resume it where it stopped,", col::white, col::black, 1);
-  draw_text_outline(c, x, y + 5, "or leave it as it stands", col::white, col::black, 1);
-  draw_text_outline(c, x, y + 40, "and deal a new one from the menu.", col::white, col::black, 1);
+  if (const DealKeeper* keeper = world().lent<DealKeeper>()) {
+    const DealKeeper::Kept& k = keeper->offered();
+    std::string against = "against " + k.n2 + ", " + k.n3 + " and " + k.n4;
+    if (k.daySeed != 0) against = "Deal of the Day " + k.dayDate + ", " + against;
+    draw_text_outline(c, x, y - 60, against, col::yellow, col::black, 1);
+  }
+  draw_text_outline(c, x, y - 5, "Resume it where it stopped,", col::white, col::black, 1);
+  draw_text_outline(c, x, y + 30, "or leave it as it stands", col::white, col::black, 1);
+  draw_text_outline(c, x, y + 65, "and deal a new one from the menu.", col::white, col::black, 1);
 }
 
 void oButton_Resume::onCreate() {
