@@ -138,9 +138,11 @@ bool pull_tamzel_room(World& w, RequestState& rq, const std::string& salt, const
 
 bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
-                      const Value& p1name, const Value& p2name, const Value& map) {
-  return send(w, rq, kScriptPostRoom,
-              room_keys(p1timer, roomname, p2timer, turn, p1name, p2name, map), salt);
+                      const Value& p1name, const Value& p2name, const Value& map,
+                      const QueryKeys& more) {
+  QueryKeys keys = room_keys(p1timer, roomname, p2timer, turn, p1name, p2name, map);
+  keys.insert(keys.end(), more.begin(), more.end());
+  return send(w, rq, kScriptPostRoom, keys, salt);
 }
 
 Answer handle_answer(RequestState& rq, const HttpEvent& ev, const RowReader& readRows) {
@@ -254,6 +256,8 @@ std::vector<RoomRow> read_room_list(const Tags& t, int lim) {
     r.p1timer = t.row("p1timer", i);
     r.p2timer = t.row("p2timer", i);
     r.turn = t.row("turn", i);
+    r.p3name = t.row("p3name", i);
+    r.p4name = t.row("p4name", i);
     rows.push_back(std::move(r));
   }
   return rows;

@@ -88,9 +88,11 @@ bool check_version(World& w, RequestState& rq, const std::string& salt, const Va
 bool pull_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
                       const Value& p1name, const Value& p2name, const Value& map);
+// `more`: keys that follow the map, such as the host's computer seats (p3name, p4name).
 bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
-                      const Value& p1name, const Value& p2name, const Value& map);
+                      const Value& p1name, const Value& p2name, const Value& map,
+                      const QueryKeys& more = {});
 
 // ---- answers ----
 
@@ -137,7 +139,7 @@ struct ScoreRow {
 
 struct RoomRow {
   int i = 0;
-  std::string roomname, p1name, p2name, map, p1timer, p2timer, turn;
+  std::string roomname, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name;
 };
 
 ScoreRow read_score_row(const Tags& t, int i);

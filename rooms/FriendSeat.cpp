@@ -6,8 +6,10 @@
 #include "rooms/Room.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
+#include "table/DealRecord.h"
 #include "table/Marks.h"
 #include "table/Players.h"
+#include "table/SeatMap.h"
 #include "table/Seats.h"
 #include "table/controller.h"
 
@@ -43,6 +45,34 @@ GuestAnswer read_guest_timer(double t) {
   return a;
 }
 
+double host_end_timer(const HostEnd& e) {
+  return 20 + 100.0 * e.loser + 1e3 * e.others + 1e4 * e.away[0] + 1e5 * e.away[1] +
+         1e6 * e.away[2] + 1e7 * std::clamp(e.taken, 0, 99);
+}
+
+double host_end_turn(const HostEnd& e) {
+  return std::clamp(e.given, 0, 1000);
+}
+
+bool read_host_end(double timer, double turn, HostEnd& e) {
+  long v = long(timer);
+  if (v % 100 != 20) return false;
+  e.loser = int(v / 100 % 10);
+  e.others = int(v / 1000 % 10);
+  for (int k = 0; k < 3; ++k) e.away[size_t(k)] = int(v / long(std::pow(10, 4 + k)) % 10);
+  e.taken = int(v / 10000000 % 100);
+  e.given = int(turn);
+  return e.loser >= 1 && e.loser <= 4;
+}
+
+std::array<int, 3> other_seats(int seat) {
+  std::array<int, 3> o{};
+  size_t k = 0;
+  for (int s = 1; s <= 4 && k < 3; ++s)
+    if (s != seat) o[k++] = s;
+  return o;
+}
+
 // ---- the host ----
 
 controller* oFriendSeat::table() const {
@@ -55,13 +85,18 @@ void oFriendSeat::onCreate() {
   depth = -2500000;
   lastGuest_ = g.hiP2timer;
   if (!g.hiP2name.empty()) g.n2 = g.hiP2name;
+  // The host's deal score counts the players left when he gets away, the friend among them.
+  g.otherPlaying = {g.n2, g.n3, g.n4};
   setTimer(0, 1);
   if (controller* t = table()) {
     t->remoteSeat = 2;
     t->remoteTurn = [this] { begin(); };
+    t->ended = [this] { dealOver(); };
   }
-  if (oSubmit_Room* r = room_client(w))
+  if (oSubmit_Room* r = room_client(w)) {
+    r->hostTurn = [this] { return over_ ? host_end_turn(end_) : gs(world()).turn; };
     r->hostTimer = [this] {
+      if (over_) return host_end_timer(end_);
       GameState& st = gs(world());
       controller* t = table();
       bool asking = t && t->awaitingRemote();
@@ -73,6 +108,26 @@ void oFriendSeat::onCreate() {
       p.ask = asking ? ask : 0;
       return host_timer(p);
     };
+  }
+}
+
+// The last post of the table: the friend's table ends with this deal's result for his seat.
+void oFriendSeat::dealOver() {
+  GameState& g = gs(world());
+  controller* t = table();
+  if (!t) return;
+  const controller::SeatAccount& a = t->remoteAccount;
+  end_ = HostEnd{};
+  end_.loser = t->loserSeat;
+  const std::array<int, 3> others = other_seats(t->remoteSeat);
+  for (size_t k = 0; k < 3; ++k)
+    if (!(a.gone >> others[k] & 1u)) end_.others |= 1 << k;
+  for (size_t k = 0; k < 3 && k < t->awaySeats.size(); ++k) end_.away[k] = t->awaySeats[k];
+  end_.taken = a.tholasTaken;
+  end_.given = a.tholasGiven;
+  over_ = true;
+  g.map = seat_map(*t);
+  if (oSubmit_Room* r = room_client(world())) r->postNow();
 }
 
 bool oFriendSeat::present() const {
@@ -101,7 +156,10 @@ void oFriendSeat::onTimer(int) {
     lastHeard = now;
     GuestAnswer a = read_guest_timer(g.hiP2timer);
     g.myPhoto2 = a.face;
-    if (!g.hiP2name.empty()) g.n2 = g.hiP2name;
+    if (!g.hiP2name.empty() && g.hiP2name != g.n2) {
+      std::replace(g.otherPlaying.begin(), g.otherPlaying.end(), g.n2, g.hiP2name);
+      g.n2 = g.hiP2name;
+    }
   }
   controller* t = table();
   if (!t || !t->awaitingRemote()) return;
@@ -150,6 +208,8 @@ void oFriendPlay::onCreate() {
   World& w = world();
   GameState& g = gs(w);
   answer_.face = std::clamp(int(g.myPhoto), 0, 108);
+  for (int s = 1; s <= 4; ++s) ownNames_[s - 1] = player_name(g, s);
+  followNames();
   if (oSubmit_Room* r = room_client(w)) {
     r->guestPosts = true;
     r->guestTimer = [this] {
@@ -161,9 +221,65 @@ void oFriendPlay::onCreate() {
   if (controller* t = table()) t->localChoice = [this](Card* c) { choose(c); };
 }
 
+// The host's table's names: his own at seat 1, his computer seats' at 3 and 4.
+void oFriendPlay::followNames() {
+  GameState& g = gs(world());
+  if (!g.hiP1name.empty()) g.n1 = g.hiP1name;
+  if (!g.hiP3name.empty()) g.n3 = g.hiP3name;
+  if (!g.hiP4name.empty()) g.n4 = g.hiP4name;
+}
+
+void oFriendPlay::onScreenEnd() {
+  GameState& g = gs(world());
+  std::string* names[4] = {&g.n1, &g.n2, &g.n3, &g.n4};
+  for (int k = 0; k < 4; ++k) *names[k] = ownNames_[k];
+}
+
+// The host's deal is over: this table ends with the same result, told for this seat, and its
+// own result and score screens count it.
+void oFriendPlay::dealOver(const HostEnd& e) {
+  World& w = world();
+  GameState& g = gs(w);
+  ended_ = true;
+  const int me = int(g.your_number);
+  auto name = [&](int s) { return s == me ? std::string("YOU") : player_name(g, s); };
+  g.tamzel = e.loser == me ? "YOU#are#TAMZEL" : player_name(g, e.loser) + "#is#TAMZEL";
+  g.awayOrder.clear();
+  for (int s : e.away)
+    if (s >= 1) g.awayOrder.push_back(name(s));
+  g.thisDealTholaGiven = e.given;
+  g.thisDealTholaTaken = e.taken;
+  g.otherPlaying.clear();
+  if (e.loser != me) {
+    const std::array<int, 3> others = other_seats(me);
+    for (size_t k = 0; k < 3; ++k)
+      if (e.others >> k & 1) g.otherPlaying.push_back(player_name(g, others[k]));
+    // The table counted the deal as lost when it opened.
+    g.becametamzel -= 1;
+    g.gotaway += 1;
+  }
+  controller* t = table();
+  if (DealRecorder* r = t ? t->recorder() : nullptr) {
+    DealEvent ev;
+    ev.kind = DealEvent::End;
+    ev.frame = t->frames();
+    ev.seat = e.loser;
+    ev.round = int(g.rounds);
+    ev.tamzel = g.tamzel;
+    r->record(ev);
+  }
+  w.gotoScreen("rResult");
+}
+
 void oFriendPlay::onStep() {
   World& w = world();
   GameState& g = gs(w);
+  followNames();
+  if (long(g.hiP1timer) % 100 == 10) heardDeal_ = true;
+  if (HostEnd e; heardDeal_ && !ended_ && read_host_end(g.hiP1timer, g.hiRoomTurn, e)) {
+    dealOver(e);
+    return;
+  }
   HostPrompt p = read_host_timer(g.hiP1timer);
   if (p.seat != int(g.turnPlayer) && p.seat >= 1) {
     g.turnPlayer = p.seat;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 
 #include "engine/Entity.h"
@@ -26,6 +27,22 @@ struct GuestAnswer {
 double guest_timer(const GuestAnswer& a);
 GuestAnswer read_guest_timer(double t);
 
+// What the host's last post tells the friend once the deal is over: in `p1timer` (20 in its last
+// two digits) the loser, the seats still in when seat 2 left (bit k for the k-th other seat in
+// seat order), up to three seats in the order they got away and seat 2's tholas taken; in `turn`
+// seat 2's tholas given.
+struct HostEnd {
+  int loser = 0, others = 0;
+  std::array<int, 3> away{};
+  int taken = 0, given = 0;
+};
+double host_end_timer(const HostEnd& e);
+double host_end_turn(const HostEnd& e);
+// False when the timer is no end of a deal.
+bool read_host_end(double timer, double turn, HostEnd& e);
+// The three seats other than `seat`, in seat order.
+std::array<int, 3> other_seats(int seat);
+
 inline constexpr int kChooseFrames = 20 * 60;  // a friend who has not chosen by then is played
 inline constexpr int kAbsentFrames = 10 * 60;  // a device not heard for so long is away
 
@@ -48,6 +65,9 @@ class oFriendSeat : public Entity {
   controller* table() const;
   void begin();
   void post();
+  void dealOver();
+  bool over_ = false;
+  HostEnd end_;
   double lastGuest_ = -1;
   int consumedAsk_ = -1;
 };
@@ -59,6 +79,7 @@ class oFriendPlay : public Entity {
   TZ_ENTITY(oFriendPlay)
   void onCreate() override;
   void onStep() override;
+  void onScreenEnd() override;
 
   // The release of one of his cards while asked; false when the local rules refuse it.
   bool choose(Card* c);
@@ -72,6 +93,12 @@ class oFriendPlay : public Entity {
   controller* table() const;
   GuestAnswer answer_;
   int refusalShownFor_ = -1;
+  // The host's deal is heard once its table posts; its end then ends this table the same way.
+  bool heardDeal_ = false, ended_ = false;
+  void followNames();
+  void dealOver(const HostEnd& e);
+  // The names of this device's own opponents, given back when the table goes.
+  std::string ownNames_[4];
 };
 
 }  // namespace tz

@@ -1,5 +1,7 @@
 #include "rooms/Room.h"
 
+#include <algorithm>
+
 #include "engine/World.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
@@ -44,11 +46,31 @@ void oSubmit_Room::onTimer(int n) {
     w.create<oPulling>(0, 0);
     setTimer(0, 60);
   } else if (n == 1) {
-    g.p1timer = hostTimer ? hostTimer() : 10;
-    if (guestTimer) g.p2timer = guestTimer();
-    post_tamzel_room(w, rq, salt, g.p1timer, g.roomname, g.p2timer, g.turn, g.p1name, g.p2name,
-                     g.map);
+    postNow();
   }
+}
+
+void oSubmit_Room::postNow() {
+  World& w = world();
+  GameState& g = gs(w);
+  g.p1timer = hostTimer ? hostTimer() : 10;
+  if (guestTimer) g.p2timer = guestTimer();
+  const double turn = hostTurn ? hostTurn() : g.turn;
+  post_tamzel_room(w, rq, salt, g.p1timer, g.roomname, g.p2timer, turn, g.p1name, g.p2name, g.map,
+                   g.your_number <= 1 ? seat_name_keys(g) : QueryKeys{});
+}
+
+QueryKeys seat_name_keys(const GameState& g) {
+  QueryKeys keys;
+  auto fits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+  };
+  // A name the service would refuse stays at home: the friend's table keeps its own there.
+  if (fits(g.n3)) keys.emplace_back("p3name", g.n3);
+  if (fits(g.n4)) keys.emplace_back("p4name", g.n4);
+  return keys;
 }
 
 void oSubmit_Room::onHttp(const HttpEvent& ev) {
@@ -85,6 +107,8 @@ bool oSubmit_Room::readRooms(const std::string& r_str) {
       g.hiP1timer = g.hiP1Timer[i];
       g.hiP2timer = g.hiP2Timer[i];
       g.hiRoomTurn = g.hiTurn[i];
+      g.hiP3name = r.p3name;
+      g.hiP4name = r.p4name;
       if (!host) {
         g.hiSearch = r.roomname;
         place = r.i;

@@ -7,6 +7,8 @@
 
 namespace tz {
 
+struct GameState;
+
 // The 23 capital letters of a lobby code: I, O and Q are read as 1, 0 and O off a screen.
 inline constexpr const char kCodeLetters[] = "ABCDEFGHJKLMNPRSTUVWXYZ";
 static_assert(sizeof(kCodeLetters) - 1 == 23);
@@ -28,6 +30,8 @@ class oSubmit_Room : public Entity {
   // What other entities ask of it; both go out on the next frame.
   void askPost() { setTimer(1, 1); }
   void askPull(int frames = 1) { setTimer(0, frames); }
+  // A post in this frame: the last word of a table about to go.
+  void postNow();
 
   RequestState rq;
   std::string salt;
@@ -37,10 +41,15 @@ class oSubmit_Room : public Entity {
   // that posts (its choice and that it is there) where it would pull.
   std::function<double()> hostTimer, guestTimer;
   bool guestPosts = false;
+  // The host's turn field (the deal's end uses it).
+  std::function<double()> hostTurn;
 
  private:
   bool readRooms(const std::string& r_str);
 };
+
+// The host's computer seats as extra post keys, for the friend's table.
+QueryKeys seat_name_keys(const GameState& g);
 
 // The room client of the current screen, or nullptr.
 oSubmit_Room* room_client(World& w);

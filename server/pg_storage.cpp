@@ -56,6 +56,11 @@ CREATE INDEX players_to_roll ON players(day) WHERE today <> 0 OR yesterday <> 0;
 ALTER TABLE players ADD COLUMN credit_at bigint NOT NULL DEFAULT 0,
                     ADD COLUMN bounded bigint NOT NULL DEFAULT 0;
 )sql",
+    // The names of the host's computer seats, for the friend's table.
+    R"sql(
+ALTER TABLE rooms ADD COLUMN p3name text NOT NULL DEFAULT '',
+                  ADD COLUMN p4name text NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
@@ -70,7 +75,7 @@ constexpr long long kMigrationLock = 0x54616d7a656cLL;
 #define SELECT_PLAYERS "SELECT " PLAYER_COLUMNS " FROM players "
 // After a write the record is on its day, so its columns are the day's values.
 #define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
-#define ROOM_COLUMNS "name, p1name, p2name, map, p1timer, p2timer, turn"
+#define ROOM_COLUMNS "name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name"
 
 // The growth bound of an upsert, as in the SQLite storage.
 #define PG_UNBOUNDED "2000000000::bigint"
@@ -144,12 +149,15 @@ WHERE p.name IN (SELECT name FROM players WHERE day < $1 AND (today <> 0 OR yest
      "LOCKED)"},
     {"room_find", "SELECT " ROOM_COLUMNS " FROM rooms WHERE name = $1 AND updated >= $2"},
     // A room gone quiet ($8: expire before) counts as none: the post opens it afresh.
-    // $1 name, $2 p1name, $3 map, $4 p1timer, $5 p2timer, $6 turn, $7 now, $8 expire before
+    // $1 name, $2 p1name, $3 map, $4 p1timer, $5 p2timer, $6 turn, $7 now, $8 expire before,
+    // $9 p3name, $10 p4name
     {"room_host", R"sql(
-INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
-VALUES($1, $2, '', $3, $4, $5, $6, $7)
+INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name)
+VALUES($1, $2, '', $3, $4, $5, $6, $7, $9, $10)
 ON CONFLICT(name) DO UPDATE SET
   p1name = CASE WHEN excluded.p1name <> '' OR r.updated < $8 THEN excluded.p1name ELSE r.p1name END,
+  p3name = CASE WHEN excluded.p3name <> '' OR r.updated < $8 THEN excluded.p3name ELSE r.p3name END,
+  p4name = CASE WHEN excluded.p4name <> '' OR r.updated < $8 THEN excluded.p4name ELSE r.p4name END,
   p2name = CASE WHEN r.updated < $8 THEN '' ELSE r.p2name END,
   map = CASE WHEN excluded.map <> '' OR r.updated < $8 THEN excluded.map ELSE r.map END,
   p1timer = excluded.p1timer, turn = excluded.turn,
@@ -160,12 +168,14 @@ RETURNING )sql" ROOM_COLUMNS},
     // locked: of two guests at once, the second finds the place taken. The
     // host's table state stays the host's, since maps flow host to guest.
     // $1 name, $2 p1name, $3 p2name, $4 map, $5 p1timer, $6 p2timer, $7 turn, $8 now, $9 expire
-    // before
+    // before, $10 p3name, $11 p4name
     {"room_guest", R"sql(
-INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
-VALUES($1, $2, $3, $4, $5, $6, $7, $8)
+INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name)
+VALUES($1, $2, $3, $4, $5, $6, $7, $8, $10, $11)
 ON CONFLICT(name) DO UPDATE SET
   p1name = CASE WHEN r.updated < $9 THEN excluded.p1name ELSE r.p1name END,
+  p3name = CASE WHEN r.updated < $9 THEN excluded.p3name ELSE r.p3name END,
+  p4name = CASE WHEN r.updated < $9 THEN excluded.p4name ELSE r.p4name END,
   map = CASE WHEN r.updated < $9 THEN excluded.map ELSE r.map END,
   p1timer = CASE WHEN r.updated < $9 THEN excluded.p1timer ELSE r.p1timer END,
   p2timer = excluded.p2timer,
@@ -205,6 +215,8 @@ Room read_room(const pqxx::row& r) {
     m.p1timer = r[4].as<std::int64_t>();
     m.p2timer = r[5].as<std::int64_t>();
     m.turn = r[6].as<std::int64_t>();
+    m.p3name = r[7].c_str();
+    m.p4name = r[8].c_str();
     return m;
 }
 
@@ -512,9 +524,10 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
                  w.exec_prepared("room_expire", expire_before);
                  pqxx::result res = r.p2name.empty()
                                         ? w.exec_prepared("room_host", r.name, r.p1name, r.map, r.p1timer, r.p2timer,
-                                                          r.turn, now, expire_before)
+                                                          r.turn, now, expire_before, r.p3name, r.p4name)
                                         : w.exec_prepared("room_guest", r.name, r.p1name, r.p2name, r.map, r.p1timer,
-                                                          r.p2timer, r.turn, now, expire_before);
+                                                          r.p2timer, r.turn, now, expire_before, r.p3name,
+                                                          r.p4name);
                  // The place was taken: the answer is the room as it stands.
                  if (res.empty()) res = w.exec_prepared("room_find", r.name, expire_before);
                  *out = res.empty() ? r : read_room(res[0]);

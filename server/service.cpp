@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::int64_t kMaxScore = 1'000'000'000;
 // The timers carry the seat-2 exchange of a table where the friend plays (README, "The friend's
-// seat"): the host's is 10 in its last two digits, the guest's names a card 0 to 52 in its last two.
+// seat"): the host's is 10 in its last two digits while the deal runs and 20 once it is over, the
+// guest's names a card 0 to 52 in its last two.
 constexpr std::int64_t kMaxHostTimer = 999'999'999;
 constexpr std::int64_t kMaxGuestTimer = 108'999'999;
 constexpr std::int64_t kMaxTurn = 1'000;
@@ -109,15 +110,23 @@ bool stored_name(std::string_view s) {
     return s.size() == kStoredNameLength && all_of(s, is_name_char);
 }
 bool room_text(std::string_view s) { return s.size() <= kMaxRoomText && all_of(s, is_upper); }
+// The name of a computer seat at the host's table: a player's display name from a list, or one of
+// the game's own.
+bool seat_name_text(std::string_view s) {
+    return s.size() <= kMaxRoomText && all_of(s, [](char c) { return is_upper(c) || is_digit(c); });
+}
 bool seat_map(std::string_view s) {
     return s.empty() || (s.size() == kMapLength && all_of(s, is_map_char));
 }
-// 0 (a pull), or 10 plus the digits seat, suit, first round and refused, each in range.
+// 0 (a pull); 10 plus the digits seat, suit, first round and refused, each in range; or 20 plus
+// the deal's end: the loser, the seats still in when seat 2 got away, the order of getting away.
 bool host_timer(std::int64_t t) {
     if (t == 0) return true;
-    const std::int64_t seat = t / 100 % 10, suit = t / 1000 % 10, first = t / 10'000 % 10,
-                       refused = t / 100'000 % 10;
-    return t % 100 == 10 && seat <= 4 && suit <= 4 && first <= 1 && refused <= 1;
+    auto digit = [t](std::int64_t at) { return t / at % 10; };
+    if (t % 100 == 20)
+        return digit(100) <= 4 && digit(1000) <= 7 && digit(10'000) <= 4 && digit(100'000) <= 4 &&
+               digit(1'000'000) <= 4;
+    return t % 100 == 10 && digit(100) <= 4 && digit(1000) <= 4 && digit(10'000) <= 1 && digit(100'000) <= 1;
 }
 bool version_text(std::string_view s) {
     return !s.empty() && s.size() <= kMaxVersion && all_of(s, is_alnum);
@@ -142,6 +151,7 @@ struct ScriptInfo {
     std::string_view path;
     Script script;
     std::vector<std::string_view> keys;  // in the client's order; digest covers keys[1] + keys[0]
+    std::vector<std::string_view> optional = {};  // may follow the keys, before auth
 };
 
 const std::array<ScriptInfo, 7>& scripts() {
@@ -149,6 +159,8 @@ const std::array<ScriptInfo, 7>& scripts() {
         "score", "name", "photo", "todayscore", "yesterdayscore", "version", "auth"};
     static const std::vector<std::string_view> room_keys = {
         "p1timer", "roomname", "p2timer", "turn", "p1name", "p2name", "map", "auth"};
+    // The names of the host's computer seats, for the friend's table.
+    static const std::vector<std::string_view> seat_keys = {"p3name", "p4name"};
     static const std::array<ScriptInfo, 7> all = {{
         {"/Tamzel/Tamzel_Submit_World_200.php", Script::World, score_keys},
         {"/Tamzel/Tamzel_Submit_Today_200.php", Script::Today,
@@ -156,8 +168,8 @@ const std::array<ScriptInfo, 7>& scripts() {
         {"/Tamzel/Tamzel_Submit_Yesterday_200.php", Script::Yesterday, score_keys},
         {"/Tamzel/Tamzel_Reset_Today_Yesterday_200.php", Script::Reset, score_keys},
         {"/Tamzel/TamzelWorld_VersionCheck.php", Script::Version, {"score", "name", "auth"}},
-        {"/Tamzel/pull_tamzel_room.php", Script::Pull, room_keys},
-        {"/Tamzel/post_tamzel_room.php", Script::Post, room_keys},
+        {"/Tamzel/pull_tamzel_room.php", Script::Pull, room_keys, seat_keys},
+        {"/Tamzel/post_tamzel_room.php", Script::Post, room_keys, seat_keys},
     }};
     return all;
 }
@@ -167,7 +179,8 @@ class Fields {
 public:
     Fields(const ScriptInfo& info, const Query& q) {
         for (const auto& [k, v] : q) {
-            if (std::find(info.keys.begin(), info.keys.end(), k) == info.keys.end())
+            if (std::find(info.keys.begin(), info.keys.end(), k) == info.keys.end() &&
+                std::find(info.optional.begin(), info.optional.end(), k) == info.optional.end())
                 throw BadRequest{"unknown key"};
             if (find(k)) throw BadRequest{"duplicate key"};
             values_.emplace_back(k, v);
@@ -182,6 +195,10 @@ public:
         const std::string& v = text(key);
         if (!ok(v)) bad(key);
         return v;
+    }
+    // An optional key: empty when absent.
+    std::string checked_if_given(std::string_view key, bool (*ok)(std::string_view)) const {
+        return find(key) ? checked(key, ok) : std::string();
     }
     std::int64_t number(std::string_view key, std::int64_t max) const {
         auto v = whole(text(key), max);
@@ -252,7 +269,9 @@ void room_row(Answer& a, int i, const Room& r) {
         .tag("map", i, r.map)
         .tag("p1timer", i, r.p1timer)
         .tag("p2timer", i, r.p2timer)
-        .tag("turn", i, r.turn);
+        .tag("turn", i, r.turn)
+        .tag("p3name", i, r.p3name)
+        .tag("p4name", i, r.p4name);
 }
 
 std::string rows_body(const std::vector<Player>& rows, std::size_t limit) {
@@ -567,6 +586,8 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             rm.p1name = f.checked("p1name", room_text);
             rm.p2name = f.checked("p2name", room_text);
             rm.map = f.checked("map", seat_map);
+            rm.p3name = f.checked_if_given("p3name", seat_name_text);
+            rm.p4name = f.checked_if_given("p4name", seat_name_text);
         } else {
             sub.total = f.number("score", kMaxScore);
             if (info->script == Script::Version) {

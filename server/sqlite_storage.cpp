@@ -38,7 +38,9 @@ CREATE TABLE IF NOT EXISTS rooms(
   p1timer INTEGER NOT NULL,
   p2timer INTEGER NOT NULL,
   turn    INTEGER NOT NULL,
-  updated INTEGER NOT NULL
+  updated INTEGER NOT NULL,
+  p3name  TEXT NOT NULL DEFAULT '',
+  p4name  TEXT NOT NULL DEFAULT ''
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS rooms_by_updated ON rooms(updated);
 )sql";
@@ -98,15 +100,15 @@ const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YE
 
 const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
 const char* const kFindRoom =
-    "SELECT name, p1name, p2name, map, p1timer, p2timer, turn FROM rooms "
+    "SELECT name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name FROM rooms "
     "WHERE name = ?1 AND updated >= ?2";
 const char* const kPutRoom = R"sql(
-INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)
+INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)
 ON CONFLICT(name) DO UPDATE SET
   p1name = excluded.p1name, p2name = excluded.p2name, map = excluded.map,
   p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
-  updated = excluded.updated
+  updated = excluded.updated, p3name = excluded.p3name, p4name = excluded.p4name
 )sql";
 
 }  // namespace
@@ -233,6 +235,8 @@ Room read_room(const Stmt& s) {
     r.p1timer = s.i64(4);
     r.p2timer = s.i64(5);
     r.turn = s.i64(6);
+    r.p3name = s.text(7);
+    r.p4name = s.text(8);
     return r;
 }
 
@@ -305,6 +309,18 @@ void add_growth_columns(SqliteConnection& c) {
     t.commit();
 }
 
+// A database made before the computer seats' names were kept gets their columns.
+void add_seat_name_columns(SqliteConnection& c) {
+    Transaction t(c);
+    {
+        Stmt st(c, "SELECT count(*) FROM pragma_table_info('rooms') WHERE name = 'p3name'");
+        if (st.step() && st.i64(0) > 0) return;
+    }
+    c.exec("ALTER TABLE rooms ADD COLUMN p3name TEXT NOT NULL DEFAULT '';"
+           "ALTER TABLE rooms ADD COLUMN p4name TEXT NOT NULL DEFAULT '';");
+    t.commit();
+}
+
 int count_frames(void* frames, sqlite3*, const char*, int n) {
     static_cast<std::atomic<int>*>(frames)->store(n);
     return SQLITE_OK;
@@ -315,6 +331,7 @@ SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
     writer_->exec(kSchema);
     add_growth_columns(*writer_);
+    add_seat_name_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
     sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
     writer_thread_ = std::thread([this] { write_loop(); });
@@ -552,11 +569,14 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
             out.p2name = old->p2name;
             out.p2timer = old->p2timer;
             if (out.map.empty()) out.map = old->map;
+            if (out.p3name.empty()) out.p3name = old->p3name;
+            if (out.p4name.empty()) out.p4name = old->p4name;
         }
     }
     Stmt st(c, kPutRoom);
     st.bind(1, out.name).bind(2, out.p1name).bind(3, out.p2name).bind(4, out.map);
     st.bind(5, out.p1timer).bind(6, out.p2timer).bind(7, out.turn).bind(8, now);
+    st.bind(9, out.p3name).bind(10, out.p4name);
     st.step();
     return out;
 }

@@ -59,6 +59,8 @@ struct Room {
     std::int64_t p1timer = 0;
     std::int64_t p2timer = 0;
     std::int64_t turn = 0;
+    std::string p3name;  // the host's computer seats, as the host posts them
+    std::string p4name;
 };
 
 // What the request handling needs from a database: SQLite for one front

@@ -110,6 +110,7 @@ struct GameState : StateRecord {
   double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0, hiP1timer = 0, hiP2timer = 0;
   std::vector<std::string> hiRoomNames, hiP1Name, hiP2Name, hiMap;
   std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
+  std::string hiP3name, hiP4name;  // the host's computer seats, for a friend's table
 };
 
 inline GameState& gs(World& w) {

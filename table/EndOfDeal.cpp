@@ -139,6 +139,7 @@ void o_Yes3::onClick() {
     e.tamzel = g.tamzel;
     r->record(e);
   }
+  if (table) table->dealOver(seat);
   w.gotoScreen("rResult");
 }
 

@@ -10,6 +10,7 @@
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "table/Seats.h"
+#include "table/controller.h"
 
 namespace tz {
 
@@ -30,6 +31,12 @@ const Path& ring_path() {
     return s;
   }();
   return p;
+}
+// The seat where face s sits: the player's own picture at his seat; at a shared deal the seat he
+// took from the host gives its face to the host's.
+int face_seat(int s, int local) {
+  const int mine = local >= 1 && local <= 4 ? local : 1;
+  return s == 1 ? mine : s == mine ? 1 : s;
 }
 }  // namespace
 
@@ -96,8 +103,10 @@ void oDrawPlayers::follow() {
       int place = place_of_seat(s, local);
       sx[s] = px[place], sy[s] = py[place];
     }
-  for (int s = 1; s <= 4; ++s)
-    if (Entity* f = world().byId(face[s])) f->x = sx[s], f->y = sy[s];
+  for (int s = 1; s <= 4; ++s) {
+    const int at = face_seat(s, local);
+    if (Entity* f = world().byId(face[s])) f->x = sx[at], f->y = sy[at];
+  }
 }
 
 // A shared deal may tell the seat late, so the places follow it every frame.
@@ -108,13 +117,18 @@ void oDrawPlayers::onStep() {
   // A seat that got away fades, face and all.
   const SeatsInPlay in(world());
   for (int s = 1; s <= 4; ++s)
-    if (Entity* f = world().byId(face[s])) f->alpha = in(s) ? 1 : kOutAlpha;
+    if (Entity* f = world().byId(face[s]))
+      f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {
   GameState& g = gs(world());
+  // The local player's own name at his seat; a shared deal shows the others' names at theirs.
   const std::string me = seat1_label(g);
-  const std::string* names[5] = {nullptr, &me, &g.n2, &g.n3, &g.n4};
+  const int local = int(g.your_number);
+  const std::string* names[5];
+  for (int s = 1; s <= 4; ++s)
+    names[s] = s == local || (s == 1 && local < 1) ? &me : &player_name(g, s);
   World& w = world();
   const SeatsInPlay in(w);
   for (int s = 1; s <= 4; ++s)
@@ -165,22 +179,12 @@ void oTurnbox::onCreate() {
 void oTurnbox::onTimer(int n) {
   if (n != 0) return;
   GameState& g = gs(world());
-  switch (int(g.turnPlayer)) {
-    case 1:
-      name = "Your Turn";
-      break;
-    case 2:
-      name = g.n2;
-      break;
-    case 3:
-      name = g.n3;
-      break;
-    case 4:
-      name = g.n4;
-      break;
-    default:
-      break;
-  }
+  const int s = int(g.turnPlayer);
+  const int local = g.your_number >= 1 ? int(g.your_number) : 1;
+  if (s == local)
+    name = "Your Turn";
+  else if (s >= 1 && s <= 4)
+    name = player_name(g, s);
 }
 
 void oTurnbox::onDraw(Canvas& c) {

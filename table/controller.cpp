@@ -462,6 +462,7 @@ void controller::playOffSuit(int s, Card* c) {
   bool first = g.rounds == 0;
   played_at(g, t) = c->id();
   if (s == 1) g.thisDealTholaGiven += 1;
+  if (s == remoteSeat) remoteAccount.tholasGiven += 1;
   recordPlay(s, c->card, t, first ? "off" : "thola");
   if (first) {
     // The first round has no thola: the card counts by its rank and the round goes on.
@@ -621,6 +622,7 @@ void controller::closeRound() {
       card(id)->p = taker;
     }
     if (taker == 1) g.thisDealTholaTaken += 1;
+    if (taker == remoteSeat) remoteAccount.tholasTaken += 1;
     sortHand(taker, true);
     // It holds the thola's card now, so it no longer lacks that suit.
     for (int* v : voids(taker))
@@ -683,6 +685,7 @@ void controller::openRound() {
     recorder_->record(e);
   };
 
+  std::vector<int> left;
   if (inPlay(1) && g.pile1.empty()) {
     markers_[1]->remove();
     g.becametamzel -= 1;
@@ -690,6 +693,7 @@ void controller::openRound() {
     writeRecords(true);
     away(1);
     g.awayOrder.push_back("YOU");
+    left.push_back(1);
     world().create<oSkip>(0, 0);
   }
   for (int s = 2; s <= 4; ++s) {
@@ -697,8 +701,11 @@ void controller::openRound() {
     markers_[size_t(s)]->remove();
     away(s);
     g.awayOrder.push_back(player_name(g, s));
+    left.push_back(s);
     if (inPlay(1)) drop_one(g.otherPlaying, player_name(g, s));
   }
+  awaySeats.insert(awaySeats.end(), left.begin(), left.end());
+  seatsLeft(left);
   if (inPlay(kWaste) && g.pile_f.empty()) markers_[kWaste]->remove();
 
   g.turn = 1;
@@ -735,7 +742,23 @@ void controller::endDeal() {
     putBack_->restore(randomBefore_);
     putBack_ = nullptr;
   }
+  dealOver(inPlay(1) ? 1 : loser);
   world().gotoScreen("rResult");
+}
+
+void controller::dealOver(int loser) {
+  loserSeat = loser;
+  if (ended) ended();
+}
+
+void controller::seatsLeft(const std::vector<int>& seats) {
+  SeatAccount& a = remoteAccount;
+  if (remoteSeat == 0 || a.out || seats.empty()) return;
+  if (std::find(seats.begin(), seats.end(), remoteSeat) != seats.end()) {
+    a.out = true;
+    return;
+  }
+  for (int s : seats) a.gone |= 1u << s;
 }
 
 // --- the local player ---

@@ -58,6 +58,24 @@ class controller : public Entity {
   void computerTakes();
   // On the device that chooses for a seat played elsewhere: its player released this card.
   std::function<void(Card*)> localChoice;
+  // The remote seat's own account of the deal, kept as the local player's is in the game state:
+  // its tholas, and the seats gone (bit s for seat s) while it was still in.
+  struct SeatAccount {
+    int tholasGiven = 0, tholasTaken = 0;
+    unsigned gone = 0;
+    bool out = false;
+  };
+  SeatAccount remoteAccount;
+  // Seats that left together (got away in one round, or taken): the remote seat, if among them,
+  // still counts the others as playing, as the local player does.
+  void seatsLeft(const std::vector<int>& seats);
+
+  // --- the end ---
+  std::vector<int> awaySeats;  // in the order they got away
+  int loserSeat = 0;
+  // The deal is over with this loser; `ended` hears it before the table goes.
+  void dealOver(int loser);
+  std::function<void()> ended;
 
   // --- playing a card (seat s plays c at place `turn`) ---
   void playLead(int s, Card* c);

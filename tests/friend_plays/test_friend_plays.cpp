@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <thread>
 
 #include "platform/CurlHttp.h"
 #include "rooms/FriendSeat.h"
+#include "scores/DealScore.h"
 #include "shell/Menu.h"
 #include "table/DealRecord.h"
+#include "table/Players.h"
 #include "tests/profile/ScoreService.h"
 #include "tests/rooms/RoomsWorld.h"
 
@@ -83,6 +86,50 @@ std::string legal_plays(const std::vector<DealEvent>& events) {
   return "";
 }
 
+// The name on the plate of each seat, as a device's table draws it.
+std::array<std::string, 5> plate_names(Device& d) {
+  std::array<std::string, 5> out;
+  const oDrawPlayers* dp = d.find<oDrawPlayers>();
+  if (!dp) return out;
+  for (const auto& it : d.drawn().items)
+    for (int s = 1; s <= 4; ++s)
+      if (it.op == RecordingCanvas::Op::Text && it.font == fonts::Hack18 &&
+          std::abs(it.x - dp->sx[s]) < 1e-6 && std::abs(it.y - dp->sy[s] - 75) < 1e-6)
+        out[size_t(s)] = it.text;
+  return out;
+}
+
+// What seat `me` should be told at the end of the host's deal, read from the host's record
+// alone: the loser, the order of getting away, its own tholas, and the players still in when it
+// got away (those leaving in the same round count, as for the local player).
+struct SeatResult {
+  int loser = 0, given = 0, taken = 0, others = 0;
+  std::vector<int> away;
+};
+SeatResult result_for(const std::vector<DealEvent>& events, int me) {
+  SeatResult r;
+  int myRound = -1;
+  std::vector<std::pair<int, int>> aways;  // seat, round
+  for (const DealEvent& e : events) {
+    if (e.kind == DealEvent::End) r.loser = e.seat;
+    if (e.kind == DealEvent::Play && e.seat == me && (e.how == "off" || e.how == "thola"))
+      ++r.given;
+    if (e.kind == DealEvent::Pickup && e.seat == me) ++r.taken;
+    if (e.kind == DealEvent::Away) {
+      r.away.push_back(e.seat);
+      aways.emplace_back(e.seat, e.round);
+      if (e.seat == me) myRound = e.round;
+    }
+  }
+  if (r.loser != me)
+    for (int s = 1; s <= 4; ++s) {
+      if (s == me) continue;
+      auto it = std::find_if(aways.begin(), aways.end(), [&](auto& a) { return a.first == s; });
+      r.others += it == aways.end() || myRound < 0 || it->second >= myRound;
+    }
+  return r;
+}
+
 class FriendPlays : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,9 +139,12 @@ class FriendPlays : public ::testing::Test {
     fr_ = std::make_unique<LiveDevice>("POPY", service_->base());
     rec_.listener = [this](const DealEvent& e) { events_.push_back(e); };
     lend_recorder(host_->d.w(), &rec_);
+    frRec_.listener = [this](const DealEvent& e) { frEvents_.push_back(e); };
+    lend_recorder(fr_->d.w(), &frRec_);
   }
   void TearDown() override {
     if (host_) lend_recorder(host_->d.w(), nullptr);
+    if (fr_) lend_recorder(fr_->d.w(), nullptr);
   }
   // One frame of both devices at 60 a second; `friendOn` false leaves the friend's device
   // silent, as one whose network went.
@@ -136,6 +186,9 @@ class FriendPlays : public ::testing::Test {
     ASSERT_TRUE(until(
         [&] { return f.find<oMulti_play>() && h.g().hiP2name == "POPY" && h.find<oMulti_play>(); },
         20));
+    // Each device has its own computer players; the friend's table shows the host's.
+    h.g().n3 = "BHOLA", h.g().n4 = "RAJ2";
+    f.g().n3 = "TEJA", f.g().n4 = "KARMA";
     h.tapOn<oMulti_play>();
     f.tapOn<oMulti_play>();
     ASSERT_TRUE(until([&] { return f.table() && f.table()->cards().size() == 52u; }, 10));
@@ -162,8 +215,8 @@ class FriendPlays : public ::testing::Test {
 
   std::unique_ptr<ScoreService> service_;
   std::unique_ptr<LiveDevice> host_, fr_;
-  DealRecorder rec_;
-  std::vector<DealEvent> events_;
+  DealRecorder rec_, frRec_;
+  std::vector<DealEvent> events_, frEvents_;
   int computerTurns_ = 0, refusals_ = 0, refusalsSeen_ = 0;
   bool present_ = false;
   Wall::time_point next_;
@@ -176,6 +229,14 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   Device& h = host_->d;
   Device& f = fr_->d;
   EXPECT_EQ(h.g().n2, "POPY") << "the host's seat 2 is the friend";
+  // Both tables name every seat alike, each its own player's seat by his own name.
+  ASSERT_TRUE(until([&] { return plate_names(f)[3] == "BHOLA"; }, 5));
+  const std::array<std::string, 5> names = {"", "ASHA", "POPY", "BHOLA", "RAJ2"};
+  std::array<std::string, 5> atFriend = names, atHost = names;
+  atFriend[2] = seat1_label(f.g());
+  atHost[1] = seat1_label(h.g());
+  EXPECT_EQ(plate_names(f), atFriend);
+  EXPECT_EQ(plate_names(h), atHost);
   bool cheated = false;
   std::vector<double> delays;
   int lastAnswered = -1;
@@ -249,6 +310,37 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
       "friend's release to his card on the host's table: %zu plays, median %.3f s, worst %.3f s\n",
       delays.size(), median, worst);
   EXPECT_LE(median, 1.5);
+
+  // The friend's table ends with the host's deal, with that deal's result for seat 2.
+  ASSERT_TRUE(until([&] { return f.w().screenName() == "rResult"; }, 10));
+  const SeatResult want = result_for(events_, 2);
+  auto name = [&](int s) { return s == 2 ? std::string("YOU") : names[size_t(s)]; };
+  std::vector<std::string> away;
+  for (int s : want.away) away.push_back(name(s));
+  GameState& fg = f.g();
+  EXPECT_EQ(fg.tamzel,
+            want.loser == 2 ? "YOU#are#TAMZEL" : names[size_t(want.loser)] + "#is#TAMZEL");
+  EXPECT_EQ(fg.awayOrder, away);
+  EXPECT_EQ(fg.thisDealTholaGiven, want.given);
+  EXPECT_EQ(fg.thisDealTholaTaken, want.taken);
+  ASSERT_FALSE(frEvents_.empty());
+  EXPECT_EQ(frEvents_.back().kind, DealEvent::End);
+  EXPECT_EQ(frEvents_.back().seat, want.loser);
+  EXPECT_EQ(fg.n3, "TEJA") << "the friend's own computer players are his again";
+  // His deal score is counted by the table's own score screen; the host's counts its seat too.
+  EXPECT_EQ(h.g().otherPlaying.size(), size_t(result_for(events_, 1).others));
+  ASSERT_TRUE(until([&] { return f.find<oContinue>() != nullptr; }, 3));
+  f.tapOn<oContinue>();
+  ASSERT_TRUE(until(
+      [&] {
+        return f.w().screenName() == "rThisDealScores" && f.find<oThisDeal>() &&
+               f.find<oThisDeal>()->stored;
+      },
+      3));
+  EXPECT_EQ(fg.GotAwayScore, fg.score_base * want.others);
+  EXPECT_EQ(fg.TholaBonus, 5 * want.given);
+  std::printf("seat 2: loser %d, %d others in when he left, %d tholas given, %d taken\n",
+              want.loser, want.others, want.given, want.taken);
 }
 
 TEST_F(FriendPlays, ASilentFriendIsPlayedByTheComputerAndTakesHisSeatBack) {

@@ -3,10 +3,14 @@
 # invites, the friend joins by the code, both open the shared table, the host starts, and a
 # picture of each table is taken at the same moment of the round.
 # With "play", both players also tap along their fans from the start on, so the friend plays
-# his own seat, and the pictures are taken once seat 2 has played.
-# usage: two_devices.sh TAMZEL TAMZEL_SERVER OUTDIR [play]
+# his own seat, and the pictures are taken once seat 2 has played. With "end", they play on to
+# the deal's end and both result boards are taken too.
+# usage: two_devices.sh TAMZEL TAMZEL_SERVER OUTDIR [play|end]
 set -euo pipefail
 game=$1 server=$2 out=$3 play=${4:-}
+ending=""
+[ "$play" = end ] && play=play ending=1
+last_tap=$([ -n "$ending" ] && echo 40000 || echo 9000)
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -84,7 +88,7 @@ SCRIPT
 fan_taps() {
   [ "$play" = play ] || return 0
   local k=0
-  for f in $(seq "$1" 45 9000); do
+  for f in $(seq "$1" 45 "$last_tap"); do
     x=$((380 + (k * 137) % 620))
     printf '%d press %d 735\n%d release %d 735\n' "$f" "$x" $((f + 1)) "$x"
     k=$((k + 1))
@@ -155,4 +159,19 @@ hands() {
     while read -r seat; do echo "$seat" | tr ',' '\n' | sort | tr '\n' ' '; echo; done
 }
 [ "$(hands "$work/host.jsonl")" = "$(hands "$work/friend.jsonl")" ] || fail "the friend was dealt other cards"
+if [ -n "$ending" ]; then
+  # The host's deal ends; the friend's table follows with its own result board.
+  for _ in $(seq 9000); do
+    grep -q '"ev":"end"' "$work/friend.jsonl" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '"ev":"end"' "$work/host.jsonl" || fail "the host's deal did not end"
+  grep -q '"ev":"end"' "$work/friend.jsonl" || fail "the friend's table did not end"
+  sleep 2
+  import -display "$dh" -window root "$out/host_end.png" &
+  shot=$!
+  import -display "$df" -window root "$out/friend_end.png"
+  wait "$shot" || true
+  grep '"ev":"end"' "$work/host.jsonl" "$work/friend.jsonl"
+fi
 echo "two_devices: code $code, pictures in $out"

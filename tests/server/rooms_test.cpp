@@ -8,12 +8,13 @@ using namespace tamzel::server::test;
 namespace {
 
 struct RoomRow {
-    std::string name, p1name, p2name, map, turn;
+    std::string name, p1name, p2name, map, turn, p1timer, p3name, p4name;
 };
 
 RoomRow room0(const std::string& body) {
-    return {row(body, "roomname", 0), row(body, "p1name", 0), row(body, "p2name", 0), row(body, "map", 0),
-            row(body, "turn", 0)};
+    return {row(body, "roomname", 0), row(body, "p1name", 0), row(body, "p2name", 0),
+            row(body, "map", 0),      row(body, "turn", 0),   row(body, "p1timer", 0),
+            row(body, "p3name", 0),   row(body, "p4name", 0)};
 }
 
 std::string dealt_map() {
@@ -107,4 +108,33 @@ TEST_P(Rooms, AnEmptyRoomNameAnswersNoRoomAndStoresNothing) {
         EXPECT_EQ(row(r.body, "roomname", 0), "");
     }
     EXPECT_EQ(s.storage.room_count(), 0);
+}
+
+TEST_P(Rooms, TheHostsComputerSeatsAndTheDealsEndReachTheGuest) {
+    LocalServer s(GetParam());
+    const std::string boot(52, '0');
+    ASSERT_EQ(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", boot})).status, 200);
+    ASSERT_EQ(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "BERT", boot})).status, 200);
+
+    // The host's table names its computer seats; a guest cannot rename them, and a host post
+    // without them (as from the lobby) keeps them.
+    auto r = room0(s.get(post({"10", "KJHGFD", "0", "2", "ANNA", "", boot, "&p3name=BABBU&p4name=RAJ2"})).body);
+    EXPECT_EQ(r.p3name, "BABBU");
+    EXPECT_EQ(r.p4name, "RAJ2");
+    r = room0(s.get(post({"10", "KJHGFD", "5", "0", "ANNA", "BERT", boot, "&p3name=MALLORY"})).body);
+    EXPECT_EQ(r.p3name, "BABBU");
+    r = room0(s.get(post({"210", "KJHGFD", "0", "2", "ANNA", "", boot})).body);
+    EXPECT_EQ(r.p3name, "BABBU");
+    EXPECT_EQ(r.p4name, "RAJ2");
+    r = room0(s.get(pull_room("KJHGFD")).body);
+    EXPECT_EQ(r.p3name, "BABBU");
+    EXPECT_EQ(r.p4name, "RAJ2");
+
+    // The deal's end: loser 3, all three others in when seat 2 left, away 2, 1, 4; a thola taken,
+    // twelve given.
+    r = room0(s.get(post({"14127320", "KJHGFD", "0", "12", "ANNA", "", boot})).body);
+    EXPECT_EQ(r.p1timer, "14127320");
+    EXPECT_EQ(r.turn, "12");
+    r = room0(s.get(pull_room("KJHGFD")).body);
+    EXPECT_EQ(r.p1timer, "14127320");
 }

@@ -227,11 +227,12 @@ struct RoomArgs {
     std::string p1name;
     std::string p2name;
     std::string map = std::string(52, '0');
+    std::string more = "";  // optional keys, as "&key=value..."
 };
 
 inline std::string room_url(const std::string& script, const RoomArgs& a, const std::string& salt = kSalt) {
     return "/Tamzel/" + script + "?p1timer=" + a.p1timer + "&roomname=" + a.roomname + "&p2timer=" + a.p2timer +
-           "&turn=" + a.turn + "&p1name=" + a.p1name + "&p2name=" + a.p2name + "&map=" + a.map +
+           "&turn=" + a.turn + "&p1name=" + a.p1name + "&p2name=" + a.p2name + "&map=" + a.map + a.more +
            "&auth=" + request_digest(decoded(a.roomname), decoded(a.p1timer), salt);
 }
 inline std::string post(const RoomArgs& a) { return room_url("post_tamzel_room.php", a); }

@@ -105,6 +105,17 @@ std::vector<Case> hostile_cases() {
         {"negative timer", room_case([](RoomArgs& a) { a.p1timer = "-10"; }), 400},
         {"word as timer", room_case([](RoomArgs& a) { a.p2timer = "ten"; }), 400},
         {"huge turn", room_case([](RoomArgs& a) { a.turn = "9999999999"; }), 400},
+        // The seat-2 exchange and the host's computer seats
+        {"host timer of no form", room_case([](RoomArgs& a) { a.p1timer = "130"; }), 400},
+        {"host timer with seat 5", room_case([](RoomArgs& a) { a.p1timer = "510"; }), 400},
+        {"deal end with loser 5", room_case([](RoomArgs& a) { a.p1timer = "520"; }), 400},
+        {"deal end with others 8", room_case([](RoomArgs& a) { a.p1timer = "8120"; }), 400},
+        {"deal end with away seat 6", room_case([](RoomArgs& a) { a.p1timer = "6004120"; }), 400},
+        {"guest timer with card 53", room_case([](RoomArgs& a) { a.p2timer = "53"; }), 400},
+        {"lowercase seat name", room_case([](RoomArgs& a) { a.more = "&p3name=babbu"; }), 400},
+        {"seat name too long", room_case([](RoomArgs& a) { a.more = "&p4name=ABCDEFGHIJK"; }), 400},
+        {"sql in seat name", room_case([](RoomArgs& a) { a.more = "&p3name=A%27--"; }), 400},
+        {"duplicate seat name", room_case([](RoomArgs& a) { a.more = "&p3name=A&p3name=B"; }), 400},
         {"duplicate room key", good_room + "&roomname=KJHGFD", 400},
     };
 }

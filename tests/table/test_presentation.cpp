@@ -1,5 +1,6 @@
 // What a person sees around the cards: places, plates, names, faces, the turn and the marks.
 #include <cmath>
+#include <utility>
 
 #include "profile/Photo.h"
 #include "shell/Decor.h"
@@ -54,19 +55,24 @@ TEST(Presentation, SeatsSitAtThePlacesOfTheLocalSeat) {
     tb.g().skipName = 0;
     tb.g().your_number = tc.yourNumber;
     tb.g().turnPlayer = 3;
+    tb.g().n1 = "HOST";  // the host's name, at a shared deal
     auto& seen = tb.drawn();
     oDrawPlayers* dp = tb.find<oDrawPlayers>();
     Entity* faces[5] = {nullptr, tb.find<oCharacterChosen>(), tb.find<oCharacterChosen2>(),
                         tb.find<oCharacterChosen3>(), tb.find<oCharacterChosen4>()};
-    const char* labels[5] = {"", "ASHA", "POPY", "BABBU", "BALLU"};
+    // The player's own name and picture at his seat; the seat he took gives its face to seat 1.
+    std::string labels[5] = {"", "HOST", "POPY", "BABBU", "BALLU"};
+    labels[tc.yourNumber] = "ASHA";
+    Entity* faceAt[5] = {nullptr, faces[1], faces[2], faces[3], faces[4]};
+    std::swap(faceAt[1], faceAt[tc.yourNumber]);
     for (int seat = 1; seat <= 4; ++seat) {
       SCOPED_TRACE(seat);
       int place = tc.placeOfSeat[seat];
       EXPECT_EQ(place_of_seat(seat, tc.yourNumber), place);
       EXPECT_EQ(dp->px[place], kPlaceX[place]);
       EXPECT_EQ(dp->py[place], kPlaceY[place]);
-      EXPECT_EQ(faces[seat]->x, kPlaceX[place]);
-      EXPECT_EQ(faces[seat]->y, kPlaceY[place]);
+      EXPECT_EQ(faceAt[seat]->x, kPlaceX[place]);
+      EXPECT_EQ(faceAt[seat]->y, kPlaceY[place]);
       const auto* label = text_drawn(seen, labels[seat]);
       ASSERT_TRUE(label);
       EXPECT_EQ(label->x, kPlaceX[place]);
