@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "shell/DayDeal.h"
 #include "table/Card.h"
 #include "table/DealKeeper.h"
 #include "table/DealRecord.h"
@@ -45,8 +46,13 @@ struct Game {
     s.w().frame(nullptr);
     keeper.afterFrame(s.w());
   }
-  void openTable() {
+  // With a day, the deal of that day.
+  void openTable(const std::string& day = "") {
     GameState& g = s.g();
+    if (!day.empty()) {
+      g.dayDealDate = day;
+      g.dayDealSeed = day_deal_seed(day);
+    }
     g.otherPlaying = {g.n2, g.n3, g.n4};
     s.w().gotoScreen("room0");
     frame();
@@ -147,6 +153,33 @@ TEST(ResumeSequences, TheDevelopersRestartAtTheTableOffersTheDealAgain) {
   run.play(kWhole);
   EXPECT_EQ(run.s.w().screenName(), "rResult");
   EXPECT_EQ(run.deal, ref.deal);
+}
+
+// The deal of the day deals from the day's seed, not from the game's: resumed, it is the same
+// deal, and the day's history keeps its result once.
+TEST(ResumeSequences, TheDealOfTheDayResumesAndKeepsItsDay) {
+  const std::string day = "2027-01-01";
+  Disk fresh;
+  Game ref(fresh, 5);
+  ref.openTable(day);
+  ref.play(kWhole);
+  ASSERT_EQ(ref.s.w().screenName(), "rResult");
+
+  Disk disk;
+  {
+    Game first(disk, 6);
+    first.openTable(day);
+    first.play(1500);
+    ASSERT_EQ(first.s.w().screenName(), "room0");
+    first.keepOn(disk);
+  }
+  Game again(disk, 7);
+  again.resume();
+  again.play(kWhole);
+  EXPECT_EQ(again.deal, ref.deal);
+  ASSERT_TRUE(ref.s.ini.has(kDayDealFile, day, "Result"));
+  EXPECT_EQ(again.s.ini.files[kDayDealFile], ref.s.ini.files[kDayDealFile]);
+  EXPECT_EQ(again.s.g().dayDealSeed, day_deal_seed(day));
 }
 
 }  // namespace
