@@ -11,7 +11,9 @@
 #   scripts/bench_server.sh [path/to/tamzel-server]
 # Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS
 # (default 10), WORKERS (nginx workers and server threads, default 8),
-# SCALE=0 skips the scale benchmark, CLUSTER=0 leaves out scripts/bench_cluster.sh.
+# SCALE=0 skips the scale benchmark, CLUSTER=0 leaves out scripts/bench_cluster.sh,
+# SERVER_CPUS and CLIENT_CPUS (taskset lists, e.g. 8-11) pin nginx and the server,
+# and wrk, to cores away from other work on a shared machine.
 # Each figure follows a 2-second warm-up run on the same connections count,
 # so the connection ramp of wrk's start is not counted in the percentiles.
 set -euo pipefail
@@ -23,6 +25,8 @@ threads="${THREADS:-4}"
 secs="${SECS:-10}"
 workers="${WORKERS:-8}"
 salt="k7q2m9x4tz1p"  # the game's default digest key, as the server defaults to
+server_pin=(); [ -n "${SERVER_CPUS:-}" ] && server_pin=(taskset -c "$SERVER_CPUS")
+client_pin=(); [ -n "${CLIENT_CPUS:-}" ] && client_pin=(taskset -c "$CLIENT_CPUS")
 
 [ -x "$bin" ] || { echo "no server binary at $bin (build first or pass its path)" >&2; exit 1; }
 need=()
@@ -50,7 +54,7 @@ trap cleanup EXIT
 # growth bound would refuse or bound most of it.
 no_limits=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0)
 echo "== rate limits and growth bound off for the benchmark (${no_limits[*]})"
-"$bin" --port 0 --db "$work/bench.db" --threads "$workers" "${no_limits[@]}" 2>"$work/server.log" &
+"${server_pin[@]}" "$bin" --port 0 --db "$work/bench.db" --threads "$workers" "${no_limits[@]}" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q " port " "$work/server.log" && break; sleep 0.05; done
 port="$(grep -o ' port [0-9]*' "$work/server.log" | head -1 | awk '{print $2}')"
@@ -72,9 +76,9 @@ echo "/Tamzel/Tamzel_Submit_World_200.php?score=0&name=&photo=0&todayscore=0&yes
 # Prints the figures of one run and keeps them in $rps and $p99 (ms).
 run() {
   local url="$2" paths="$3"
-  wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$url" -- "$paths" >/dev/null
+  "${client_pin[@]}" wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$url" -- "$paths" >/dev/null
   echo "== $1: $conns connections, $threads wrk threads, ${secs}s"
-  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$here/bench/server/paths.lua" "$url" -- "$paths" \
+  "${client_pin[@]}" wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$here/bench/server/paths.lua" "$url" -- "$paths" \
     >"$work/wrk.out"
   grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|Socket errors" "$work/wrk.out"
   rps="$(awk '/Requests\/sec/ {print $2}' "$work/wrk.out")"
@@ -82,7 +86,7 @@ run() {
 }
 
 # Every player submits once, so the world list holds its 200 rows.
-wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$base" -- "$work/submit.txt" >/dev/null
+"${client_pin[@]}" wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$base" -- "$work/submit.txt" >/dev/null
 curl -s "$base$(cat "$work/list.txt")" -o "$work/body.html"
 rows="$(grep -o '<score[0-9]*>' "$work/body.html" | wc -l)"
 bytes="$(wc -c <"$work/body.html")"
@@ -118,7 +122,7 @@ http {
   }
 }
 CONF
-  "$nginx_bin" -c "$work/nginx.conf" -p "$work" 2>>"$work/nginx.err" &
+  "${server_pin[@]}" "$nginx_bin" -c "$work/nginx.conf" -p "$work" 2>>"$work/nginx.err" &
   nginx_pid=$!
   for _ in $(seq 40); do curl -sf "http://127.0.0.1:$p/world.html" -o /dev/null && { nginx_port=$p; break; }; sleep 0.05; done
   [ -n "$nginx_port" ] && break
@@ -136,7 +140,7 @@ run "tamzel-server, submissions (each answered with the world list)" "$base" "$w
 submit_rps="$rps"; submit_p99="$p99"
 
 echo
-echo "== summary"
+echo "== summary (load average:$(uptime | sed 's/.*load average://'))"
 awk -v n="$nginx_rps" -v np="$nginx_p99" -v l="$list_rps" -v lp="$list_p99" -v s="$submit_rps" -v sp="$submit_p99" 'BEGIN {
   printf "nginx static         %10.0f req/s  p99 %7.2f ms\n", n, np
   printf "world list reads     %10.0f req/s  p99 %7.2f ms  ratio to nginx %.2f\n", l, lp, l / n
@@ -148,7 +152,7 @@ if [ "${SCALE:-1}" != 0 ]; then
   if [ -x "$scale_bin" ]; then
     echo
     echo "== scale: each list and a submission by stored players (µs per request)"
-    "$scale_bin" --benchmark_counters_tabular=true 2>&1 | grep -E "^BM_|^Benchmark|^---"
+    "${server_pin[@]}" "$scale_bin" --benchmark_counters_tabular=true 2>&1 | grep -E "^BM_|^Benchmark|^---"
   else
     echo "no scale benchmark at $scale_bin (built with TAMZEL_BENCH and Google Benchmark)" >&2
   fi

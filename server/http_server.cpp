@@ -20,21 +20,32 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+// One io_context per thread, each connection on one of them: a connection's
+// handlers never run on two threads at once without a strand, and the
+// threads do not contend for one scheduler's lock on every step.
 struct HttpServer::Impl {
     Impl(Service& s, HttpOptions o)
-        : service(s), options(std::move(o)), acceptor(asio::make_strand(ioc)),
-          retry(acceptor.get_executor()) {}
+        : service(s), options(std::move(o)), contexts(make_contexts(options.threads)),
+          acceptor(*contexts.front()), retry(*contexts.front()) {}
+
+    static std::vector<std::unique_ptr<asio::io_context>> make_contexts(int n) {
+        if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        for (int i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+        return out;
+    }
 
     Service& service;
     HttpOptions options;
     std::mutex mu;
     bool stopped = false;
-    // Declared before the io_context: sessions still queued in it count
-    // themselves out when it is destroyed.
+    // Declared before the io_contexts: sessions still queued in them count
+    // themselves out when they are destroyed.
     std::mutex peers_mu;
     std::size_t connections = 0;
     std::map<asio::ip::address, std::size_t> peers;
-    asio::io_context ioc;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::size_t next_context = 0;  // the acceptor's handlers only
     tcp::acceptor acceptor;
     asio::steady_timer retry;
 
@@ -213,7 +224,8 @@ private:
 }  // namespace
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    auto& ioc = *contexts[next_context++ % contexts.size()];
+    acceptor.async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors and the like: say so once per failure and
@@ -251,9 +263,11 @@ void HttpServer::start() {
     a.listen(asio::socket_base::max_listen_connections);
     port_ = a.local_endpoint().port();
     impl_->accept();
-    int n = impl_->options.threads;
-    if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { impl_->ioc.run(); });
+    for (auto& c : impl_->contexts)
+        threads_.emplace_back([ioc = c.get()] {
+            auto work = asio::make_work_guard(*ioc);  // a context with no connection yet waits
+            ioc->run();
+        });
 }
 
 void HttpServer::stop() {
@@ -262,7 +276,7 @@ void HttpServer::stop() {
         if (impl_->stopped) return;
         impl_->stopped = true;
     }
-    impl_->ioc.stop();
+    for (auto& c : impl_->contexts) c->stop();
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
