@@ -258,6 +258,9 @@ std::vector<RoomRow> read_room_list(const Tags& t, int lim) {
     r.turn = t.row("turn", i);
     r.p3name = t.row("p3name", i);
     r.p4name = t.row("p4name", i);
+    r.p1face = t.row("p1face", i);
+    r.p3face = t.row("p3face", i);
+    r.p4face = t.row("p4face", i);
     rows.push_back(std::move(r));
   }
   return rows;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "online/Lists.h"
 #include "rooms/Room.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
@@ -94,9 +95,7 @@ void oFriendSeat::onCreate() {
     t->ended = [this] { dealOver(); };
   }
   if (oSubmit_Room* r = room_client(w)) {
-    r->hostTurn = [this] { return over_ ? host_end_turn(end_) : gs(world()).turn; };
     r->hostTimer = [this] {
-      if (over_) return host_end_timer(end_);
       GameState& st = gs(world());
       controller* t = table();
       bool asking = t && t->awaitingRemote();
@@ -117,17 +116,18 @@ void oFriendSeat::dealOver() {
   controller* t = table();
   if (!t) return;
   const controller::SeatAccount& a = t->remoteAccount;
-  end_ = HostEnd{};
-  end_.loser = t->loserSeat;
+  HostEnd e;
+  e.loser = t->loserSeat;
   const std::array<int, 3> others = other_seats(t->remoteSeat);
   for (size_t k = 0; k < 3; ++k)
-    if (!(a.gone >> others[k] & 1u)) end_.others |= 1 << k;
-  for (size_t k = 0; k < 3 && k < t->awaySeats.size(); ++k) end_.away[k] = t->awaySeats[k];
-  end_.taken = a.tholasTaken;
-  end_.given = a.tholasGiven;
-  over_ = true;
+    if (!(a.gone >> others[k] & 1u)) e.others |= 1 << k;
+  for (size_t k = 0; k < 3 && k < t->awaySeats.size(); ++k) e.away[k] = t->awaySeats[k];
+  e.taken = a.tholasTaken;
+  e.given = a.tholasGiven;
   g.map = seat_map(*t);
-  if (oSubmit_Room* r = room_client(world())) r->postNow();
+  // Posted from the screens after the table, once the posts still out are answered.
+  g.roomEndTimer = host_end_timer(e);
+  g.roomEndTurn = host_end_turn(e);
 }
 
 bool oFriendSeat::present() const {
@@ -209,6 +209,7 @@ void oFriendPlay::onCreate() {
   GameState& g = gs(w);
   answer_.face = std::clamp(int(g.myPhoto), 0, 108);
   for (int s = 1; s <= 4; ++s) ownNames_[s - 1] = player_name(g, s);
+  for (int k = 0; k < 3; ++k) ownFaces_[k] = *host_face_fields(g)[k];
   followNames();
   if (oSubmit_Room* r = room_client(w)) {
     r->guestPosts = true;
@@ -221,18 +222,29 @@ void oFriendPlay::onCreate() {
   if (controller* t = table()) t->localChoice = [this](Card* c) { choose(c); };
 }
 
-// The host's table's names: his own at seat 1, his computer seats' at 3 and 4.
+// The face fields a friend's table shows at the host's seat 1 (his seat gives its face field
+// to the host's) and at seats 3 and 4.
+std::array<Value*, 3> oFriendPlay::host_face_fields(GameState& g) {
+  return {&g.myPhoto2, &g.myPhoto3, &g.myPhoto4};
+}
+
+// The host's table's names and faces: his own at seat 1, his computer seats' at 3 and 4.
 void oFriendPlay::followNames() {
   GameState& g = gs(world());
   if (!g.hiP1name.empty()) g.n1 = g.hiP1name;
   if (!g.hiP3name.empty()) g.n3 = g.hiP3name;
   if (!g.hiP4name.empty()) g.n4 = g.hiP4name;
+  const std::string* faces[3] = {&g.hiP1face, &g.hiP3face, &g.hiP4face};
+  const std::array<Value*, 3> fields = host_face_fields(g);
+  for (size_t k = 0; k < 3; ++k)
+    if (double f = faces[k]->empty() ? -1 : photo_number(*faces[k]); f >= 0) *fields[k] = f;
 }
 
 void oFriendPlay::onScreenEnd() {
   GameState& g = gs(world());
   std::string* names[4] = {&g.n1, &g.n2, &g.n3, &g.n4};
   for (int k = 0; k < 4; ++k) *names[k] = ownNames_[k];
+  for (size_t k = 0; k < 3; ++k) *host_face_fields(g)[k] = ownFaces_[k];
 }
 
 // The host's deal is over: this table ends with the same result, told for this seat, and its

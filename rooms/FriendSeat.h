@@ -3,11 +3,13 @@
 #include <string>
 
 #include "engine/Entity.h"
+#include "engine/Value.h"
 #include "table/Card.h"
 
 namespace tz {
 
 class controller;
+struct GameState;
 
 // What the host's timer tells a friend who plays seat 2: whose turn it is and, while seat 2 is
 // asked (ask above 0), the led suit (0 when it leads), the first round, and whether the last
@@ -66,8 +68,6 @@ class oFriendSeat : public Entity {
   void begin();
   void post();
   void dealOver();
-  bool over_ = false;
-  HostEnd end_;
   double lastGuest_ = -1;
   int consumedAsk_ = -1;
 };
@@ -97,8 +97,10 @@ class oFriendPlay : public Entity {
   bool heardDeal_ = false, ended_ = false;
   void followNames();
   void dealOver(const HostEnd& e);
-  // The names of this device's own opponents, given back when the table goes.
+  // The names and faces of this device's own opponents, given back when the table goes.
   std::string ownNames_[4];
+  Value ownFaces_[3];
+  static std::array<Value*, 3> host_face_fields(GameState& g);
 };
 
 }  // namespace tz

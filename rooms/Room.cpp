@@ -1,9 +1,11 @@
 #include "rooms/Room.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/World.h"
 #include "shell/Draw.h"
+#include "shell/Faces.h"
 #include "shell/GameState.h"
 #include "table/Marks.h"
 
@@ -25,6 +27,9 @@ void oSubmit_Room::onCreate() {
   GameState& g = gs(w);
   salt = g.settings.salt;
   rq = RequestState{};
+  // A new room screen speaks for itself: an end still owed from a table before is dropped.
+  g.roomEndTimer = 0;
+  g.roomPostsOut.clear();
   depth = -2000000;
   if (network_present(w) && w.screenName() == "rLobbyWait") setTimer(0, 30);
   if (w.screenName() == "room0_Multi" && g.your_number > 1) setTimer(0, 1);
@@ -53,27 +58,78 @@ void oSubmit_Room::onTimer(int n) {
 void oSubmit_Room::postNow() {
   World& w = world();
   GameState& g = gs(w);
-  g.p1timer = hostTimer ? hostTimer() : 10;
   if (guestTimer) g.p2timer = guestTimer();
-  const double turn = hostTurn ? hostTurn() : g.turn;
-  post_tamzel_room(w, rq, salt, g.p1timer, g.roomname, g.p2timer, turn, g.p1name, g.p2name, g.map,
-                   g.your_number <= 1 ? seat_name_keys(g) : QueryKeys{});
+  post_room(w, rq, salt, hostTimer ? hostTimer() : 10, g.turn);
 }
 
-QueryKeys seat_name_keys(const GameState& g) {
+bool post_room(World& w, RequestState& rq, const std::string& salt, double p1timer, double turn) {
+  GameState& g = gs(w);
+  g.p1timer = p1timer;
+  if (!post_tamzel_room(w, rq, salt, g.p1timer, g.roomname, g.p2timer, turn, g.p1name, g.p2name,
+                        g.map, g.your_number <= 1 ? host_seat_keys(g) : QueryKeys{}))
+    return false;
+  g.roomPostsOut.push_back(rq.get);
+  return true;
+}
+
+void oRoomEnd::onCreate() {
+  since_ = long(world().frameNo());
+  setTimer(0, 1);
+}
+
+void oRoomEnd::onTimer(int) {
+  World& w = world();
+  GameState& g = gs(w);
+  if (g.roomEndTimer == 0 || posts >= kEndPosts) {
+    remove();
+    return;
+  }
+  if (!g.roomPostsOut.empty() && long(w.frameNo()) - since_ < kPostsOutFrames) {
+    setTimer(0, 1);
+    return;
+  }
+  if (!post_room(w, rq, g.settings.salt, g.roomEndTimer, g.roomEndTurn)) {
+    remove();
+    return;
+  }
+  ++posts;
+  // An answer that never comes is given up with the transfer.
+  setTimer(0, kPostsOutFrames);
+}
+
+void oRoomEnd::onHttp(const HttpEvent& ev) {
+  GameState& g = gs(world());
+  std::erase(g.roomPostsOut, ev.id);
+  if (ev.id != rq.get) return;
+  Tags t(ev.status == 0 ? ev.result : std::string());
+  if (t.row("roomname", 0) == g.roomname && Value(t.row("p1timer", 0)).num() == g.roomEndTimer) {
+    g.roomEndTimer = 0;
+    remove();
+    return;
+  }
+  since_ = long(world().frameNo());
+  setTimer(0, 60);
+}
+
+QueryKeys host_seat_keys(const GameState& g) {
   QueryKeys keys;
   auto fits = [](const std::string& s) {
     return !s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) {
       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
   };
-  // A name the service would refuse stays at home: the friend's table keeps its own there.
+  // A name or face the service would refuse stays at home: the friend's table keeps its own there.
   if (fits(g.n3)) keys.emplace_back("p3name", g.n3);
   if (fits(g.n4)) keys.emplace_back("p4name", g.n4);
+  const std::pair<const char*, double> faces[] = {
+      {"p1face", g.myPhoto}, {"p3face", shown_seat_face(g, 3)}, {"p4face", shown_seat_face(g, 4)}};
+  for (const auto& [key, face] : faces)
+    if (face >= 0 && face <= 108) keys.emplace_back(key, std::to_string(int(std::floor(face))));
   return keys;
 }
 
 void oSubmit_Room::onHttp(const HttpEvent& ev) {
+  std::erase(gs(world()).roomPostsOut, ev.id);
   handle_answer(rq, ev, [this](const std::string& r_str) { return readRooms(r_str); });
 }
 
@@ -109,6 +165,9 @@ bool oSubmit_Room::readRooms(const std::string& r_str) {
       g.hiRoomTurn = g.hiTurn[i];
       g.hiP3name = r.p3name;
       g.hiP4name = r.p4name;
+      g.hiP1face = r.p1face;
+      g.hiP3face = r.p3face;
+      g.hiP4face = r.p4face;
       if (!host) {
         g.hiSearch = r.roomname;
         place = r.i;

@@ -30,7 +30,7 @@ class oSubmit_Room : public Entity {
   // What other entities ask of it; both go out on the next frame.
   void askPost() { setTimer(1, 1); }
   void askPull(int frames = 1) { setTimer(0, frames); }
-  // A post in this frame: the last word of a table about to go.
+  // A post in this frame.
   void postNow();
 
   RequestState rq;
@@ -41,15 +41,37 @@ class oSubmit_Room : public Entity {
   // that posts (its choice and that it is there) where it would pull.
   std::function<double()> hostTimer, guestTimer;
   bool guestPosts = false;
-  // The host's turn field (the deal's end uses it).
-  std::function<double()> hostTurn;
 
  private:
   bool readRooms(const std::string& r_str);
 };
 
-// The host's computer seats as extra post keys, for the friend's table.
-QueryKeys seat_name_keys(const GameState& g);
+// Posts the room record with these timers and the host's seat keys; false without a network.
+// Every post is counted out in the game state until its answer comes.
+bool post_room(World& w, RequestState& rq, const std::string& salt, double p1timer, double turn);
+
+// The host's last word to the friend's table, carried past the table: it waits for the room
+// posts still out (one answered later would overwrite it), then posts the deal's end again until
+// an answer shows the room holding it.
+class oRoomEnd : public Entity {
+ public:
+  TZ_ENTITY(oRoomEnd)
+  void onCreate() override;
+  void onTimer(int n) override;
+  void onHttp(const HttpEvent& ev) override;
+
+  RequestState rq;
+  int posts = 0;
+
+ private:
+  long since_ = 0;
+};
+inline constexpr int kPostsOutFrames = 10 * 60;  // the longest wait for the posts still out
+inline constexpr int kEndPosts = 30;
+
+// The host's computer seats' names and the faces of the host and those seats as extra post
+// keys, for the friend's table.
+QueryKeys host_seat_keys(const GameState& g);
 
 // The room client of the current screen, or nullptr.
 oSubmit_Room* room_client(World& w);

@@ -5,6 +5,7 @@
 #include "rooms/Multi.h"
 #include "rooms/Room.h"
 #include "shell/Decor.h"
+#include "shell/GameState.h"
 #include "shell/Menu.h"
 
 namespace tz {
@@ -42,6 +43,10 @@ void populate_rLobbySearch(World& w) {
 void populate_rLobbyJoin(World& w) {
   lobby_screen(w);
   w.create<oLobbySearching>(mid_x(w), mid_y(w));
+}
+
+void carry_room_end(World& w) {
+  if (gs(w).roomEndTimer != 0) w.create<oRoomEnd>(0, 0);
 }
 
 void populate_rLobbyWait(World& w) {

@@ -61,6 +61,12 @@ ALTER TABLE players ADD COLUMN credit_at bigint NOT NULL DEFAULT 0,
 ALTER TABLE rooms ADD COLUMN p3name text NOT NULL DEFAULT '',
                   ADD COLUMN p4name text NOT NULL DEFAULT '';
 )sql",
+    // The faces of the host and its computer seats, for the friend's table.
+    R"sql(
+ALTER TABLE rooms ADD COLUMN p1face text NOT NULL DEFAULT '',
+                  ADD COLUMN p3face text NOT NULL DEFAULT '',
+                  ADD COLUMN p4face text NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
@@ -75,7 +81,8 @@ constexpr long long kMigrationLock = 0x54616d7a656cLL;
 #define SELECT_PLAYERS "SELECT " PLAYER_COLUMNS " FROM players "
 // After a write the record is on its day, so its columns are the day's values.
 #define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
-#define ROOM_COLUMNS "name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name"
+#define ROOM_COLUMNS \
+    "name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name, p1face, p3face, p4face"
 
 // The growth bound of an upsert, as in the SQLite storage.
 #define PG_UNBOUNDED "2000000000::bigint"
@@ -150,11 +157,15 @@ WHERE p.name IN (SELECT name FROM players WHERE day < $1 AND (today <> 0 OR yest
     {"room_find", "SELECT " ROOM_COLUMNS " FROM rooms WHERE name = $1 AND updated >= $2"},
     // A room gone quiet ($8: expire before) counts as none: the post opens it afresh.
     // $1 name, $2 p1name, $3 map, $4 p1timer, $5 p2timer, $6 turn, $7 now, $8 expire before,
-    // $9 p3name, $10 p4name
+    // $9 p3name, $10 p4name, $11 p1face, $12 p3face, $13 p4face
     {"room_host", R"sql(
-INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name)
-VALUES($1, $2, '', $3, $4, $5, $6, $7, $9, $10)
+INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name,
+                       p1face, p3face, p4face)
+VALUES($1, $2, '', $3, $4, $5, $6, $7, $9, $10, $11, $12, $13)
 ON CONFLICT(name) DO UPDATE SET
+  p1face = CASE WHEN excluded.p1face <> '' OR r.updated < $8 THEN excluded.p1face ELSE r.p1face END,
+  p3face = CASE WHEN excluded.p3face <> '' OR r.updated < $8 THEN excluded.p3face ELSE r.p3face END,
+  p4face = CASE WHEN excluded.p4face <> '' OR r.updated < $8 THEN excluded.p4face ELSE r.p4face END,
   p1name = CASE WHEN excluded.p1name <> '' OR r.updated < $8 THEN excluded.p1name ELSE r.p1name END,
   p3name = CASE WHEN excluded.p3name <> '' OR r.updated < $8 THEN excluded.p3name ELSE r.p3name END,
   p4name = CASE WHEN excluded.p4name <> '' OR r.updated < $8 THEN excluded.p4name ELSE r.p4name END,
@@ -176,6 +187,9 @@ ON CONFLICT(name) DO UPDATE SET
   p1name = CASE WHEN r.updated < $9 THEN excluded.p1name ELSE r.p1name END,
   p3name = CASE WHEN r.updated < $9 THEN excluded.p3name ELSE r.p3name END,
   p4name = CASE WHEN r.updated < $9 THEN excluded.p4name ELSE r.p4name END,
+  p1face = CASE WHEN r.updated < $9 THEN '' ELSE r.p1face END,
+  p3face = CASE WHEN r.updated < $9 THEN '' ELSE r.p3face END,
+  p4face = CASE WHEN r.updated < $9 THEN '' ELSE r.p4face END,
   map = CASE WHEN r.updated < $9 THEN excluded.map ELSE r.map END,
   p1timer = CASE WHEN r.updated < $9 THEN excluded.p1timer ELSE r.p1timer END,
   p2timer = excluded.p2timer,
@@ -217,6 +231,9 @@ Room read_room(const pqxx::row& r) {
     m.turn = r[6].as<std::int64_t>();
     m.p3name = r[7].c_str();
     m.p4name = r[8].c_str();
+    m.p1face = r[9].c_str();
+    m.p3face = r[10].c_str();
+    m.p4face = r[11].c_str();
     return m;
 }
 
@@ -524,7 +541,8 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
                  w.exec_prepared("room_expire", expire_before);
                  pqxx::result res = r.p2name.empty()
                                         ? w.exec_prepared("room_host", r.name, r.p1name, r.map, r.p1timer, r.p2timer,
-                                                          r.turn, now, expire_before, r.p3name, r.p4name)
+                                                          r.turn, now, expire_before, r.p3name, r.p4name, r.p1face,
+                                                          r.p3face, r.p4face)
                                         : w.exec_prepared("room_guest", r.name, r.p1name, r.p2name, r.map, r.p1timer,
                                                           r.p2timer, r.turn, now, expire_before, r.p3name,
                                                           r.p4name);

@@ -26,6 +26,7 @@ constexpr std::int64_t kMaxHostTimer = 999'999'999;
 constexpr std::int64_t kMaxGuestTimer = 108'999'999;
 constexpr std::int64_t kMaxTurn = 1'000;
 constexpr int kMaxPhotoCenti = 108 * 100;  // the face sheet's last picture
+constexpr std::int64_t kMaxFace = 108;
 constexpr std::size_t kStoredNameLength = 18;
 constexpr std::size_t kMaxRoomText = 10;
 constexpr std::size_t kMapLength = 52;
@@ -159,8 +160,10 @@ const std::array<ScriptInfo, 7>& scripts() {
         "score", "name", "photo", "todayscore", "yesterdayscore", "version", "auth"};
     static const std::vector<std::string_view> room_keys = {
         "p1timer", "roomname", "p2timer", "turn", "p1name", "p2name", "map", "auth"};
-    // The names of the host's computer seats, for the friend's table.
-    static const std::vector<std::string_view> seat_keys = {"p3name", "p4name"};
+    // The names of the host's computer seats and the faces of the host and those seats, for the
+    // friend's table.
+    static const std::vector<std::string_view> seat_keys = {"p3name", "p4name", "p1face", "p3face",
+                                                            "p4face"};
     static const std::array<ScriptInfo, 7> all = {{
         {"/Tamzel/Tamzel_Submit_World_200.php", Script::World, score_keys},
         {"/Tamzel/Tamzel_Submit_Today_200.php", Script::Today,
@@ -199,6 +202,10 @@ public:
     // An optional key: empty when absent.
     std::string checked_if_given(std::string_view key, bool (*ok)(std::string_view)) const {
         return find(key) ? checked(key, ok) : std::string();
+    }
+    // An optional whole number up to `max`, as its plain digits; empty when absent.
+    std::string number_if_given(std::string_view key, std::int64_t max) const {
+        return find(key) ? std::to_string(number(key, max)) : std::string();
     }
     std::int64_t number(std::string_view key, std::int64_t max) const {
         auto v = whole(text(key), max);
@@ -271,7 +278,10 @@ void room_row(Answer& a, int i, const Room& r) {
         .tag("p2timer", i, r.p2timer)
         .tag("turn", i, r.turn)
         .tag("p3name", i, r.p3name)
-        .tag("p4name", i, r.p4name);
+        .tag("p4name", i, r.p4name)
+        .tag("p1face", i, r.p1face)
+        .tag("p3face", i, r.p3face)
+        .tag("p4face", i, r.p4face);
 }
 
 std::string rows_body(const std::vector<Player>& rows, std::size_t limit) {
@@ -588,6 +598,11 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             rm.map = f.checked("map", seat_map);
             rm.p3name = f.checked_if_given("p3name", seat_name_text);
             rm.p4name = f.checked_if_given("p4name", seat_name_text);
+            rm.p1face = f.number_if_given("p1face", kMaxFace);
+            rm.p3face = f.number_if_given("p3face", kMaxFace);
+            rm.p4face = f.number_if_given("p4face", kMaxFace);
+            // The host's table is the host's: a guest's post says nothing of its seats.
+            if (!rm.p2name.empty()) rm.p3name = rm.p4name = rm.p1face = rm.p3face = rm.p4face = "";
         } else {
             sub.total = f.number("score", kMaxScore);
             if (info->script == Script::Version) {

@@ -40,7 +40,10 @@ CREATE TABLE IF NOT EXISTS rooms(
   turn    INTEGER NOT NULL,
   updated INTEGER NOT NULL,
   p3name  TEXT NOT NULL DEFAULT '',
-  p4name  TEXT NOT NULL DEFAULT ''
+  p4name  TEXT NOT NULL DEFAULT '',
+  p1face  TEXT NOT NULL DEFAULT '',
+  p3face  TEXT NOT NULL DEFAULT '',
+  p4face  TEXT NOT NULL DEFAULT ''
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS rooms_by_updated ON rooms(updated);
 )sql";
@@ -100,15 +103,18 @@ const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YE
 
 const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
 const char* const kFindRoom =
-    "SELECT name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name FROM rooms "
+    "SELECT name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name, p1face, p3face, "
+    "p4face FROM rooms "
     "WHERE name = ?1 AND updated >= ?2";
 const char* const kPutRoom = R"sql(
-INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)
+INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name,
+                  p1face, p3face, p4face)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
 ON CONFLICT(name) DO UPDATE SET
   p1name = excluded.p1name, p2name = excluded.p2name, map = excluded.map,
   p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
-  updated = excluded.updated, p3name = excluded.p3name, p4name = excluded.p4name
+  updated = excluded.updated, p3name = excluded.p3name, p4name = excluded.p4name,
+  p1face = excluded.p1face, p3face = excluded.p3face, p4face = excluded.p4face
 )sql";
 
 }  // namespace
@@ -237,6 +243,9 @@ Room read_room(const Stmt& s) {
     r.turn = s.i64(6);
     r.p3name = s.text(7);
     r.p4name = s.text(8);
+    r.p1face = s.text(9);
+    r.p3face = s.text(10);
+    r.p4face = s.text(11);
     return r;
 }
 
@@ -321,6 +330,19 @@ void add_seat_name_columns(SqliteConnection& c) {
     t.commit();
 }
 
+// A database made before the seats' faces were kept gets their columns.
+void add_seat_face_columns(SqliteConnection& c) {
+    Transaction t(c);
+    {
+        Stmt st(c, "SELECT count(*) FROM pragma_table_info('rooms') WHERE name = 'p1face'");
+        if (st.step() && st.i64(0) > 0) return;
+    }
+    c.exec("ALTER TABLE rooms ADD COLUMN p1face TEXT NOT NULL DEFAULT '';"
+           "ALTER TABLE rooms ADD COLUMN p3face TEXT NOT NULL DEFAULT '';"
+           "ALTER TABLE rooms ADD COLUMN p4face TEXT NOT NULL DEFAULT '';");
+    t.commit();
+}
+
 int count_frames(void* frames, sqlite3*, const char*, int n) {
     static_cast<std::atomic<int>*>(frames)->store(n);
     return SQLITE_OK;
@@ -332,6 +354,7 @@ SqliteStorage::SqliteStorage(const std::string& path)
     writer_->exec(kSchema);
     add_growth_columns(*writer_);
     add_seat_name_columns(*writer_);
+    add_seat_face_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
     sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
     writer_thread_ = std::thread([this] { write_loop(); });
@@ -571,12 +594,16 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
             if (out.map.empty()) out.map = old->map;
             if (out.p3name.empty()) out.p3name = old->p3name;
             if (out.p4name.empty()) out.p4name = old->p4name;
+            if (out.p1face.empty()) out.p1face = old->p1face;
+            if (out.p3face.empty()) out.p3face = old->p3face;
+            if (out.p4face.empty()) out.p4face = old->p4face;
         }
     }
     Stmt st(c, kPutRoom);
     st.bind(1, out.name).bind(2, out.p1name).bind(3, out.p2name).bind(4, out.map);
     st.bind(5, out.p1timer).bind(6, out.p2timer).bind(7, out.turn).bind(8, now);
     st.bind(9, out.p3name).bind(10, out.p4name);
+    st.bind(11, out.p1face).bind(12, out.p3face).bind(13, out.p4face);
     st.step();
     return out;
 }

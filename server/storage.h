@@ -61,6 +61,9 @@ struct Room {
     std::int64_t turn = 0;
     std::string p3name;  // the host's computer seats, as the host posts them
     std::string p4name;
+    std::string p1face;  // the host's face and its computer seats', a face number or empty
+    std::string p3face;
+    std::string p4face;
 };
 
 // What the request handling needs from a database: SQLite for one front

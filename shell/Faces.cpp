@@ -55,11 +55,24 @@ void draw_face(Canvas& c, World& w, double face, double x, double y, double scal
   c.drawSprite(s, f, x, y, scale, scale, 0, col::white, alpha);
 }
 
+double shown_seat_face(const GameState& g, int seat) {
+  Value field = seat == 2 ? g.myPhoto2 : seat == 3 ? g.myPhoto3 : g.myPhoto4;
+  double f = resolve_seat_face(field, seat_name(g, seat), seat);
+  return f < 0 ? seat_default_face(seat) : f;
+}
+
 void SeatFace::onCreate() {
-  GameState& g = gs(world());
   sprite = world().sprites().find("sUniqFaces");
-  face = resolve_seat_face(seat_face_field(g, seat), seat_name(g, seat), seat);
+  onStep();
+}
+
+void SeatFace::onStep() {
+  GameState& g = gs(world());
+  Value& field = seat_face_field(g, seat);
+  if (face >= 0 && field == shownFrom_) return;
+  face = resolve_seat_face(field, seat_name(g, seat), seat);
   if (face < 0) face = seat_default_face(seat);
+  shownFrom_ = field;
 }
 
 void SeatFace::onDraw(Canvas& c) {

@@ -18,6 +18,9 @@ double seat_default_face(int seat);
 // (-1 when the name is not a computer player's).
 double resolve_seat_face(Value& field, const std::string& name, int seat);
 
+// The face a table shows at seat 2, 3 or 4, its field left as it is.
+double shown_seat_face(const GameState& g, int seat);
+
 // The face field and name of seat 2, 3 or 4.
 Value& seat_face_field(GameState& g, int seat);
 const std::string& seat_name(const GameState& g, int seat);
@@ -33,9 +36,14 @@ class SeatFace : public Entity {
   TZ_ENTITY(SeatFace)
   explicit SeatFace(int seat) : seat(seat) {}
   void onCreate() override;
+  // The field may change under it (a shared table's faces arrive with the room).
+  void onStep() override;
   void onDraw(Canvas& c) override;
   int seat;
   double face = -1;
+
+ private:
+  Value shownFrom_;
 };
 
 }  // namespace tz

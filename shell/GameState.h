@@ -110,7 +110,12 @@ struct GameState : StateRecord {
   double p1timer = 0, p2timer = 0, hiRoomTurn = 1, Multi_P = 0, hiP1timer = 0, hiP2timer = 0;
   std::vector<std::string> hiRoomNames, hiP1Name, hiP2Name, hiMap;
   std::vector<double> hiP1Timer, hiP2Timer, hiTurn;
-  std::string hiP3name, hiP4name;  // the host's computer seats, for a friend's table
+  std::string hiP3name, hiP4name;            // the host's computer seats, for a friend's table
+  std::string hiP1face, hiP3face, hiP4face;  // and the faces of the host and those seats
+  // A shared deal's last post, owed to the friend's table until the service holds it (timer 0:
+  // none owed), and the room posts still unanswered, which it must not overtake.
+  double roomEndTimer = 0, roomEndTurn = 0;
+  std::vector<int> roomPostsOut;
 };
 
 inline GameState& gs(World& w) {

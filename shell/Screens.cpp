@@ -41,6 +41,7 @@ void install_screens(World& w) {
                    world.create<Reset_View>(0, 0);
                    world.create<oFPS>(0, 0);
                    fill(world);
+                   carry_room_end(world);
                  }});
   }
 }

@@ -39,5 +39,7 @@ void populate_rMenu_multi(World& w);
 void populate_rLobbySearch(World& w);
 void populate_rLobbyWait(World& w);
 void populate_rLobbyJoin(World& w);
+// On every screen: a shared deal's end still owed to the friend's table goes on being posted.
+void carry_room_end(World& w);
 
 }  // namespace tz

@@ -99,6 +99,20 @@ std::array<std::string, 5> plate_names(Device& d) {
   return out;
 }
 
+// The face drawn at each seat of a device's table (its frame on the face sheet), -1 for none.
+std::array<int, 5> seat_faces(Device& d) {
+  std::array<int, 5> out{-1, -1, -1, -1, -1};
+  const oDrawPlayers* dp = d.find<oDrawPlayers>();
+  if (!dp) return out;
+  const SpriteId faces = d.w().sprites().find("sUniqFaces");
+  for (const auto& it : d.drawn().items)
+    for (int s = 1; s <= 4; ++s)
+      if (it.op == RecordingCanvas::Op::Sprite && it.sprite == faces &&
+          std::abs(it.x - dp->sx[s]) < 1e-6 && std::abs(it.y - dp->sy[s]) < 1e-6)
+        out[size_t(s)] = it.frame;
+  return out;
+}
+
 // What seat `me` should be told at the end of the host's deal, read from the host's record
 // alone: the loser, the order of getting away, its own tholas, and the players still in when it
 // got away (those leaving in the same round count, as for the local player).
@@ -189,6 +203,9 @@ class FriendPlays : public ::testing::Test {
     // Each device has its own computer players; the friend's table shows the host's.
     h.g().n3 = "BHOLA", h.g().n4 = "RAJ2";
     f.g().n3 = "TEJA", f.g().n4 = "KARMA";
+    // And its own faces: the friend's table shows the host's.
+    h.g().myPhoto = 12.6, h.g().myPhoto3 = 5, h.g().myPhoto4 = 66;
+    f.g().myPhoto = 77, f.g().myPhoto2 = 40, f.g().myPhoto3 = 41, f.g().myPhoto4 = 42;
     h.tapOn<oMulti_play>();
     f.tapOn<oMulti_play>();
     ASSERT_TRUE(until([&] { return f.table() && f.table()->cards().size() == 52u; }, 10));
@@ -237,6 +254,12 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   atHost[1] = seat1_label(h.g());
   EXPECT_EQ(plate_names(f), atFriend);
   EXPECT_EQ(plate_names(h), atHost);
+  // And the same faces at the same seats, each player's own at his seat.
+  const std::array<int, 5> faces = {-1, 12, 77, 5, 66};
+  ASSERT_TRUE(until([&] { return seat_faces(f) == faces && seat_faces(h) == faces; }, 5))
+      << "friend's table " << seat_faces(f)[1] << " " << seat_faces(f)[2] << " " << seat_faces(f)[3]
+      << " " << seat_faces(f)[4] << ", host's " << seat_faces(h)[1] << " " << seat_faces(h)[2]
+      << " " << seat_faces(h)[3] << " " << seat_faces(h)[4];
   bool cheated = false;
   std::vector<double> delays;
   int lastAnswered = -1;
@@ -327,6 +350,8 @@ TEST_F(FriendPlays, AWholeDealWithTheFriendAtSeatTwoAndAnIllegalChoiceRefused) {
   EXPECT_EQ(frEvents_.back().kind, DealEvent::End);
   EXPECT_EQ(frEvents_.back().seat, want.loser);
   EXPECT_EQ(fg.n3, "TEJA") << "the friend's own computer players are his again";
+  EXPECT_EQ(fg.myPhoto3, Value(41));
+  EXPECT_EQ(fg.myPhoto2, Value(40));
   // His deal score is counted by the table's own score screen; the host's counts its seat too.
   EXPECT_EQ(h.g().otherPlaying.size(), size_t(result_for(events_, 1).others));
   ASSERT_TRUE(until([&] { return f.find<oContinue>() != nullptr; }, 3));

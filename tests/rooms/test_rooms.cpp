@@ -6,6 +6,7 @@
 
 #include "shell/Menu.h"
 #include "table/DealRecord.h"
+#include "table/EndOfDeal.h"
 #include "table/Seats.h"
 #include "tests/rooms/RoomsWorld.h"
 
@@ -379,6 +380,57 @@ TEST_F(SharedTable, AWaitingDealPostsThirteenOfEachSeatAndStartLeadsOnce) {
   EXPECT_EQ(leads(), 1);
   EXPECT_EQ(host.count<oMultiStart>(), 0);
   EXPECT_EQ(host.count<SeatMarker>(), 5);
+}
+
+// The deal's end is the host's last post, so no post sent before it may reach the service after
+// it: it waits for their answers, and goes again until an answer shows the room holding it.
+TEST_F(SharedTable, TheDealsEndWaitsForThePostsStillOutAndGoesAgainUntilTheRoomHoldsIt) {
+  host.step(3);
+  host.tapOn<oMultiStart>();
+  host.step(130);
+  auto endPosts = [&] {
+    std::vector<int> ids;
+    for (size_t i = 0; i < host.http.urls.size(); ++i)
+      if (std::stol(query_of(host.http.urls[i])["p1timer"]) % 100 == 20) ids.push_back(int(i) + 1);
+    return ids;
+  };
+  auto room = [](const std::string& p1timer) {
+    return "<success>1</success><roomname0>HJKLMN</roomname0><p1timer0>" + p1timer + "</p1timer0>";
+  };
+  // The host skips the rest of the deal while they are out.
+  open_quit_question(host.w(), "Do you want to#SKIP?");
+  host.step();
+  host.tapOn<o_Yes3>();
+  host.step(3);
+  ASSERT_EQ(host.w().screenName(), "rResult");
+  const int out = int(host.http.urls.size());
+  ASSERT_GE(out, 2) << "the table's posts, none answered yet";
+  host.step(30);
+  EXPECT_TRUE(endPosts().empty()) << "the end went out with earlier posts still in flight";
+  for (int id = 1; id < out; ++id) host.http.answer(id, room("10"));
+  host.step(30);
+  EXPECT_TRUE(endPosts().empty()) << "the last post out is not answered yet";
+  host.http.answer(out, room("10"), -7);
+  host.step(2);
+  ASSERT_EQ(endPosts().size(), 1u);
+  const std::string end = query_of(host.http.urls.back())["p1timer"];
+  EXPECT_EQ(query_of(host.http.urls.back())["roomname"], "HJKLMN");
+  // Its answer shows a prompt again, as if an earlier post had overtaken it: it goes again.
+  host.http.answer(endPosts()[0], room("10"));
+  host.step(61);
+  ASSERT_EQ(endPosts().size(), 2u);
+  EXPECT_EQ(query_of(host.http.urls.back())["p1timer"], end);
+  // A failed answer: again.
+  host.http.answer(endPosts()[1], "", -7);
+  host.step(61);
+  ASSERT_EQ(endPosts().size(), 3u);
+  // Held: no more posts, here or on the next screen.
+  host.http.answer(endPosts()[2], room(end));
+  host.step(120);
+  host.w().enterScreenNow("rThisDealScores");
+  host.step(120);
+  EXPECT_EQ(endPosts().size(), 3u);
+  EXPECT_EQ(host.g().roomEndTimer, 0);
 }
 
 TEST(SharedTableStart, ADealThatLedByItselfOffersNoStartAndDoesNotLeadAgain) {

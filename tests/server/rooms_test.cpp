@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
+
 using namespace tamzel::server;
 using namespace tamzel::server::test;
 
@@ -10,12 +12,14 @@ namespace {
 
 struct RoomRow {
     std::string name, p1name, p2name, map, turn, p1timer, p3name, p4name;
+    std::array<std::string, 3> faces;  // p1face, p3face, p4face
 };
 
 RoomRow room0(const std::string& body) {
     return {row(body, "roomname", 0), row(body, "p1name", 0), row(body, "p2name", 0),
             row(body, "map", 0),      row(body, "turn", 0),   row(body, "p1timer", 0),
-            row(body, "p3name", 0),   row(body, "p4name", 0)};
+            row(body, "p3name", 0),   row(body, "p4name", 0),
+            {row(body, "p1face", 0), row(body, "p3face", 0), row(body, "p4face", 0)}};
 }
 
 std::string dealt_map() {
@@ -117,19 +121,31 @@ TEST_P(Rooms, TheHostsComputerSeatsAndTheDealsEndReachTheGuest) {
     ASSERT_EQ(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", boot})).status, 200);
     ASSERT_EQ(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "BERT", boot})).status, 200);
 
-    // The host's table names its computer seats; a guest cannot rename them, and a host post
-    // without them (as from the lobby) keeps them.
-    auto r = room0(s.get(post({"10", "KJHGFD", "0", "2", "ANNA", "", boot, "&p3name=BABBU&p4name=RAJ2"})).body);
+    // The host's table names its computer seats and gives its faces; a guest cannot change them,
+    // and a host post without them (as from the lobby) keeps them.
+    const std::array<std::string, 3> faces = {"0", "30", "108"};
+    auto r = room0(s.get(post({"10", "KJHGFD", "0", "2", "ANNA", "", boot,
+                               "&p3name=BABBU&p4name=RAJ2&p1face=0&p3face=030&p4face=108"}))
+                       .body);
     EXPECT_EQ(r.p3name, "BABBU");
     EXPECT_EQ(r.p4name, "RAJ2");
-    r = room0(s.get(post({"10", "KJHGFD", "5", "0", "ANNA", "BERT", boot, "&p3name=MALLORY"})).body);
+    EXPECT_EQ(r.faces, faces) << "the faces are answered as plain numbers";
+    r = room0(s.get(post({"10", "KJHGFD", "5", "0", "ANNA", "BERT", boot, "&p3name=MALLORY&p1face=5"})).body);
     EXPECT_EQ(r.p3name, "BABBU");
+    EXPECT_EQ(r.faces, faces);
     r = room0(s.get(post({"210", "KJHGFD", "0", "2", "ANNA", "", boot})).body);
     EXPECT_EQ(r.p3name, "BABBU");
     EXPECT_EQ(r.p4name, "RAJ2");
+    EXPECT_EQ(r.faces, faces);
     r = room0(s.get(pull_room("KJHGFD")).body);
     EXPECT_EQ(r.p3name, "BABBU");
     EXPECT_EQ(r.p4name, "RAJ2");
+    EXPECT_EQ(r.faces, faces);
+    // A face off the sheet is refused by name and changes nothing.
+    auto bad = s.get(post({"10", "KJHGFD", "0", "2", "ANNA", "", boot, "&p1face=7&p3face=109"}));
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(split(bad.body, "error"), "bad p3face");
+    EXPECT_EQ(room0(s.get(pull_room("KJHGFD")).body).faces, faces);
 
     // The deal's end: loser 3, all three others in when seat 2 left, away 2, 1, 4; a thola taken,
     // twelve given.
@@ -140,7 +156,7 @@ TEST_P(Rooms, TheHostsComputerSeatsAndTheDealsEndReachTheGuest) {
     EXPECT_EQ(r.p1timer, "14127320");
 }
 
-TEST(SqliteRooms, ADatabaseFromBeforeTheSeatNamesKeepsItsRoomsAndGainsTheNames) {
+TEST(SqliteRooms, ADatabaseFromBeforeTheSeatNamesKeepsItsRoomsAndGainsTheNamesAndFaces) {
     auto db = std::make_shared<TestDatabase>(Backend::Sqlite);
     {
         sqlite3* c = nullptr;
@@ -158,7 +174,8 @@ TEST(SqliteRooms, ADatabaseFromBeforeTheSeatNamesKeepsItsRoomsAndGainsTheNames) 
     EXPECT_EQ(r.p1name, "ANNA");
     EXPECT_EQ(r.p2name, "BERT");
     EXPECT_EQ(r.p3name, "");
-    r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", "", "&p3name=BABBU&p4name=BALLU"})).body);
+    r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", "", "&p3name=BABBU&p4name=BALLU&p4face=17"})).body);
     EXPECT_EQ(r.p2name, "BERT");
     EXPECT_EQ(r.p4name, "BALLU");
+    EXPECT_EQ(r.faces[2], "17");
 }

@@ -116,6 +116,15 @@ std::vector<Case> hostile_cases() {
         {"seat name too long", room_case([](RoomArgs& a) { a.more = "&p4name=ABCDEFGHIJK"; }), 400},
         {"sql in seat name", room_case([](RoomArgs& a) { a.more = "&p3name=A%27--"; }), 400},
         {"duplicate seat name", room_case([](RoomArgs& a) { a.more = "&p3name=A&p3name=B"; }), 400},
+        // The faces of the host and its computer seats: whole numbers 0 to 108
+        {"face past the sheet", room_case([](RoomArgs& a) { a.more = "&p3face=30&p1face=109"; }), 400},
+        {"negative face", room_case([](RoomArgs& a) { a.more = "&p3face=-1"; }), 400},
+        {"fraction face", room_case([](RoomArgs& a) { a.more = "&p4face=12.5"; }), 400},
+        {"word as face", room_case([](RoomArgs& a) { a.more = "&p4face=BABBU"; }), 400},
+        {"empty face", room_case([](RoomArgs& a) { a.more = "&p1face="; }), 400},
+        {"sql in face", room_case([](RoomArgs& a) { a.more = "&p1face=1%27--"; }), 400},
+        {"duplicate face", room_case([](RoomArgs& a) { a.more = "&p1face=1&p1face=2"; }), 400},
+        {"face of seat 2", room_case([](RoomArgs& a) { a.more = "&p2face=5"; }), 400},
         {"duplicate room key", good_room + "&roomname=KJHGFD", 400},
     };
 }
