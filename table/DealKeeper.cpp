@@ -56,7 +56,7 @@ bool whole_number(const std::string& s, uint64_t& out) {
 
 }  // namespace
 
-std::string DealKeeper::text(const Kept& k) {
+std::string DealKeeper::head(const Kept& k) {
   std::string t = std::string(kHeader) + "\n";
   t += "random " + Random::text(k.random) + "\n";
   t += "speed " + std::to_string(k.speed) + "\n";
@@ -68,11 +68,17 @@ std::string DealKeeper::text(const Kept& k) {
   t += "day " + std::to_string(k.daySeed) + " " + one_line(k.dayDate) + "\n";
   t += "records " + exact_number(k.played) + " " + exact_number(k.lost) + " " +
        exact_number(k.away) + "\n";
-  for (const Heard& h : k.heard)
-    t += "in " + std::to_string(h.step) + " " + std::to_string(int(h.ev.type)) + " " +
-         exact_number(h.ev.x) + " " + exact_number(h.ev.y) + " " + std::to_string(h.ev.key) + " " +
-         std::to_string(h.ev.wheel) + "\n";
-  return t + "check " + check_of(t) + "\n";
+  return t;
+}
+
+std::string DealKeeper::line(const Heard& h) {
+  return "in " + std::to_string(h.step) + " " + std::to_string(h.frame) + " " +
+         std::to_string(int(h.ev.type)) + " " + exact_number(h.ev.x) + " " + exact_number(h.ev.y) +
+         " " + std::to_string(h.ev.key) + " " + std::to_string(h.ev.wheel) + "\n";
+}
+
+std::string DealKeeper::closed(const std::string& body) {
+  return body + "check " + check_of(body) + "\n";
 }
 
 bool DealKeeper::parse(const std::string& text, Kept& out) {
@@ -127,18 +133,20 @@ bool DealKeeper::parse(const std::string& text, Kept& out) {
           !parse_number(b, k.lost) || !parse_number(c, k.away))
         return false;
     } else if (key == "in") {
-      std::string st, ty, x, y, kk, wh, more;
-      f >> st >> ty >> x >> y >> kk >> wh;
+      std::string st, fr, ty, x, y, kk, wh, more;
+      f >> st >> fr >> ty >> x >> y >> kk >> wh;
       Heard h;
       uint64_t type = 0, keyCode = 0;
       double wheel = 0;
-      if (!f || (f >> more) || !whole_number(st, h.step) || !whole_number(ty, type) ||
-          type > uint64_t(InputType::Wheel) || !parse_number(x, h.ev.x) ||
-          !parse_number(y, h.ev.y) || !whole_number(kk, keyCode) || keyCode > 100000 ||
-          !parse_number(wh, wheel))
+      if (!f || (f >> more) || !whole_number(st, h.step) || !whole_number(fr, h.frame) ||
+          h.frame < h.step || !whole_number(ty, type) || type > uint64_t(InputType::Wheel) ||
+          !parse_number(x, h.ev.x) || !parse_number(y, h.ev.y) || !whole_number(kk, keyCode) ||
+          keyCode > 100000 || !parse_number(wh, wheel))
         return false;
       // Frames only go forward.
-      if (!k.heard.empty() && h.step < k.heard.back().step) return false;
+      if (!k.heard.empty() && (h.step < k.heard.back().step || h.frame < k.heard.back().frame ||
+                               h.frame - h.step < k.heard.back().frame - k.heard.back().step))
+        return false;
       h.ev.type = InputType(type);
       h.ev.key = int(keyCode);
       h.ev.wheel = int(wheel);
@@ -204,10 +212,14 @@ void DealKeeper::discard() {
 void DealKeeper::opened(World& w, Random& r) {
   GameState& g = gs(w);
   startLive_ = w.liveFrames();
+  startFrame_ = w.frameNo();
   listening_ = true;
   dirty_ = false;
   if (resuming_) {
     r.restore(kept_.random);
+    // Kept as it is read; what the table hears from here on is added.
+    body_ = head(kept_);
+    for (const Heard& h : kept_.heard) body_ += line(h);
     catchUp_ = true;
     return;
   }
@@ -230,22 +242,36 @@ void DealKeeper::opened(World& w, Random& r) {
   k.lost = g.becametamzel - 1;
   k.away = g.gotaway;
   kept_ = std::move(k);
+  body_ = head(kept_);
   store();
 }
 
 void DealKeeper::heard(World& w, const InputEvent& ev) {
   if (!listening_ || replaying_) return;
-  kept_.heard.push_back({step(w), ev});
+  kept_.heard.push_back({step(w), w.frameNo() - startFrame_, ev});
+  body_ += line(kept_.heard.back());
   // A pointer moving with no button down changes nothing yet: it goes with the next store.
   if (ev.type != InputType::Move || w.mouseDown()) dirty_ = true;
 }
 
 void DealKeeper::store() {
   dirty_ = false;
-  files_.writeFile(kFile, text(kept_));
+  files_.writeFile(kFile, closed(body_));
 }
 
-void DealKeeper::left() {
+void DealKeeper::left(const World& w) {
+  // What the table heard in its last frame made it go (the developer's restart): played again,
+  // it would end the resumed deal at the same place.
+  if (listening_ && !replaying_) {
+    while (!kept_.heard.empty() && kept_.heard.back().step == step(w)) {
+      kept_.heard.pop_back();
+      dirty_ = true;
+    }
+    if (dirty_) {
+      body_ = head(kept_);
+      for (const Heard& h : kept_.heard) body_ += line(h);
+    }
+  }
   if (dirty_) store();
   listening_ = false;
   resuming_ = catchUp_ = false;
@@ -254,6 +280,7 @@ void DealKeeper::left() {
 void DealKeeper::over() {
   listening_ = dirty_ = resuming_ = catchUp_ = false;
   kept_ = {};
+  body_.clear();
   files_.removeFile(kFile);
 }
 
@@ -263,12 +290,20 @@ bool DealKeeper::afterFrame(World& w) {
   if (!catchUp_) return false;
   catchUp_ = false;
   replaying_ = true;
-  const uint64_t last = kept_.heard.empty() ? 0 : kept_.heard.back().step;
+  const auto& heard = kept_.heard;
   size_t i = 0;
-  while (listening_ && step(w) < last && w.message().empty() && !w.ended()) {
+  while (listening_ && !w.ended() && i < heard.size()) {
+    // A message holds the game as long as it held the first run, whose frames the deal record
+    // counts; the release that closed it reached nobody, so here it closes by itself.
+    if (!w.message().empty()) {
+      if (held(w) < heard[i].frame - heard[i].step) {
+        w.frame(nullptr);
+        continue;
+      }
+      w.showMessage("");
+    }
     const uint64_t next = step(w) + 1;
-    for (; i < kept_.heard.size() && kept_.heard[i].step <= next; ++i)
-      w.pushInput(kept_.heard[i].ev);
+    for (; i < heard.size() && heard[i].step <= next; ++i) w.pushInput(heard[i].ev);
     w.frame(nullptr);
   }
   replaying_ = false;

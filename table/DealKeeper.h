@@ -39,7 +39,7 @@ class DealKeeper {
   // True while the frames of a resumed deal are played again: they make no sound.
   bool replaying() const { return replaying_; }
   // The table's screen ends: nothing more is heard; the file stays for the next start.
-  void left();
+  void left(const World& w);
   // The deal ended or was given up: the file goes.
   void over();
 
@@ -49,7 +49,8 @@ class DealKeeper {
 
   // What is kept, and its text form (parse is false for text that is not one, whole).
   struct Heard {
-    uint64_t step = 0;  // live frames since the deal opened
+    uint64_t step = 0;   // live frames since the deal opened
+    uint64_t frame = 0;  // all frames since, a message's too (the deal record counts those)
     InputEvent ev;
   };
   struct Kept {
@@ -66,18 +67,24 @@ class DealKeeper {
   };
   // The deal waiting, as waiting() last read it.
   const Kept& offered() const { return offered_; }
-  static std::string text(const Kept& k);
+  // The text is made of: what the deal began with, one line a heard input, the closing check.
+  static std::string head(const Kept& k);
+  static std::string line(const Heard& h);
+  static std::string closed(const std::string& body);
   static bool parse(const std::string& text, Kept& out);
 
  private:
   void heard(World& w, const InputEvent& ev);
   void store();
   uint64_t step(const World& w) const { return w.liveFrames() - startLive_; }
+  // Frames a message held since the deal opened.
+  uint64_t held(const World& w) const { return w.frameNo() - startFrame_ - step(w); }
 
   DataFiles& files_;
   Kept kept_, offered_;
+  std::string body_;  // the text of kept_ so far, without its check
   bool listening_ = false, dirty_ = false, resuming_ = false, catchUp_ = false, replaying_ = false;
-  uint64_t startLive_ = 0;
+  uint64_t startLive_ = 0, startFrame_ = 0;
 };
 
 }  // namespace tz

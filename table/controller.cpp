@@ -233,7 +233,7 @@ controller::~controller() {
 }
 
 void controller::onScreenEnd() {
-  if (keeper_) keeper_->left();
+  if (keeper_) keeper_->left(world());
 }
 
 void controller::writeDayDeal() {

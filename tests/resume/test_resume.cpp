@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,8 @@ struct StopPoint {
   const char* name;
   int signal;
   std::function<size_t(const std::vector<std::string>&)> after;
+  // Where the resumed run is stopped again, when it is.
+  std::function<size_t(const std::vector<std::string>&)> andAfter = nullptr;
 };
 
 size_t after_first(const std::vector<std::string>& lines, size_t from, const std::string& has) {
@@ -206,7 +209,18 @@ const StopPoint kStops[] = {
        return away ? away + 3 : 0;
      }},
     {"ClosedMidDeal", SIGTERM, [](auto& l) { return l.size() / 2; }},
+    {"KilledAgainAfterResuming", SIGKILL, [](auto& l) { return l.size() / 3; },
+     [](auto& l) { return 2 * l.size() / 3; }},
 };
+
+// Runs the game until its deal record has `lines` lines, then sends it the signal.
+void stop_after(Game& g, const fs::path& record, size_t lines, int signal) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (lines_in(record) < lines && g.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  ASSERT_TRUE(g.running()) << "the run ended before its stop\n" << g.said();
+  g.stop(signal);
+}
 
 void PrintTo(const StopPoint& p, std::ostream* os) {
   *os << p.name;
@@ -230,14 +244,18 @@ TEST_P(ResumeAfter, TheResumedDealIsTheDealPlayedWithoutTheStop) {
   Folder f;
   {
     Game first(f.data(), script(kRoad, kByMenu), kByMenu + kDeal + 100, f.root / "first.jsonl");
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (lines_in(f.root / "first.jsonl") < stopAt && first.running() &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_TRUE(first.running()) << "the first run ended before its stop\n" << first.said();
-    first.stop(GetParam().signal);
+    stop_after(first, f.root / "first.jsonl", stopAt, GetParam().signal);
   }
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(fs::exists(f.file("deal.txt"))) << "the deal was not kept";
+  if (GetParam().andAfter) {
+    // The resumed run's record holds the deal from its start, played again.
+    Game second(f.data(), script(kResume, kByResume), kByResume + kDeal + 100,
+                f.root / "second.jsonl", false);
+    stop_after(second, f.root / "second.jsonl", GetParam().andAfter(lines), SIGKILL);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(fs::exists(f.file("deal.txt")));
+  }
 
   // The deal's cards come from the file, not from the second run's own random source.
   Game again(f.data(), script(kResume, kByResume), kByResume + kDeal + 100, f.root / "again.jsonl",

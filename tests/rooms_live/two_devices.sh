@@ -10,7 +10,9 @@ set -euo pipefail
 game=$1 server=$2 out=$3 play=${4:-}
 ending=""
 [ "$play" = end ] && play=play ending=1
-last_tap=$([ -n "$ending" ] && echo 40000 || echo 9000)
+# A whole deal needs taps on every card of the fan, its outer ones and a last one alone too.
+last_tap=9000 tap_left=380 tap_span=620 tap_y=735
+[ -n "$ending" ] && last_tap=40000 tap_left=320 tap_span=720 tap_y=680
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -89,8 +91,8 @@ fan_taps() {
   [ "$play" = play ] || return 0
   local k=0
   for f in $(seq "$1" 45 "$last_tap"); do
-    x=$((380 + (k * 137) % 620))
-    printf '%d press %d 735\n%d release %d 735\n' "$f" "$x" $((f + 1)) "$x"
+    x=$((tap_left + (k * 137) % tap_span))
+    printf '%d press %d %d\n%d release %d %d\n' "$f" "$x" "$tap_y" $((f + 1)) "$x" "$tap_y"
     k=$((k + 1))
   done
 }
