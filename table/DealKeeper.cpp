@@ -201,6 +201,9 @@ bool DealKeeper::resume(World& w) {
   g.becametamzel = kept_.lost;
   g.gotaway = kept_.away;
   resuming_ = true;
+  // Dealt and played again in silence up to where it stopped: it was heard the first time.
+  quieted_ = w.lent<Audio>();
+  w.lend<Audio>(nullptr);
   w.gotoScreen("room0");
   return true;
 }
@@ -306,6 +309,7 @@ bool DealKeeper::afterFrame(World& w) {
     for (; i < heard.size() && heard[i].step <= next; ++i) w.pushInput(heard[i].ev);
     w.frame(nullptr);
   }
+  w.lend<Audio>(quieted_);
   replaying_ = false;
   resuming_ = false;
   return true;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Value.h"
 #include "engine/World.h"
 
@@ -36,8 +37,6 @@ class DealKeeper {
   // `r` gets the kept deal's state back.
   void opened(World& w, Random& r);
   bool resuming() const { return resuming_; }
-  // True while the frames of a resumed deal are played again: they make no sound.
-  bool replaying() const { return replaying_; }
   // The table's screen ends: nothing more is heard; the file stays for the next start.
   void left(const World& w);
   // The deal ended or was given up: the file goes.
@@ -85,6 +84,7 @@ class DealKeeper {
   std::string body_;  // the text of kept_ so far, without its check
   bool listening_ = false, dirty_ = false, resuming_ = false, catchUp_ = false, replaying_ = false;
   uint64_t startLive_ = 0, startFrame_ = 0;
+  Audio* quieted_ = nullptr;  // the world's sound, taken back while a resumed deal catches up
 };
 
 }  // namespace tz

@@ -2,13 +2,10 @@
 
 #include "shell/GameState.h"
 #include "shell/Sound.h"
-#include "table/DealKeeper.h"
 
 namespace tz {
 
 void play_deal_sound(World& w, const DealEvent& e) {
-  // A resumed deal played again up to where it stopped is silent.
-  if (const DealKeeper* k = w.lent<DealKeeper>(); k && k->replaying()) return;
   const int me = int(gs(w).your_number);
   switch (e.kind) {
     case DealEvent::Deal:

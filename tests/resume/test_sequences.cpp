@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Input.h"
 #include "shell/DayDeal.h"
 #include "table/Card.h"
 #include "table/DealKeeper.h"
 #include "table/DealRecord.h"
+#include "table/DealSounds.h"
 #include "table/Resume.h"
 #include "tests/support/Scenario.h"
 
@@ -29,10 +31,11 @@ struct Game {
     s.random.setSeed(seed);
     s.ini.files = disk.ini.files;
     files.files = disk.files.files;
-    recorder.listener = [this](const DealEvent& e) {
+    recorder.listener = with_deal_sounds(s.w(), [this](const DealEvent& e) {
       if (e.kind == DealEvent::Deal) deal.clear();
       deal.push_back(DealRecorder::json(e, 1));
-    };
+    });
+    s.w().lend<Audio>(&audio);
     lend_recorder(s.w(), &recorder);
     keeper.attach(s.w());
     s.boot();
@@ -80,6 +83,7 @@ struct Game {
   // The Welcome screen's answer, then the table's frame after the catch-up.
   void resume() {
     ASSERT_NE(s.find<oResumeDeal>(), nullptr) << "no deal offered";
+    audio.played.clear();  // from here on: the answer's and the table's sounds
     s.tapOn<oButton_Resume>();
     // The release's frame opened the table; the catch-up runs after it.
     tableAt = s.w().frameNo();
@@ -90,6 +94,7 @@ struct Game {
   MemoryFiles files;
   DealKeeper keeper;
   DealRecorder recorder;
+  RecordingAudio audio;
   std::vector<std::string> deal;  // the last deal's record
   uint64_t tableAt = 0;
 };
@@ -126,7 +131,9 @@ TEST(ResumeSequences, APauseBeforeTheKillKeepsTheRecordsFrames) {
   again.resume();
   ASSERT_EQ(again.s.w().screenName(), "room0");
   EXPECT_GE(again.dealFrame(), 800u) << "played again up to its last kept input";
+  EXPECT_EQ(again.audio.played.size(), 1u) << "only the Resume button sounds, not the replay";
   again.play(kWhole, pause);
+  EXPECT_GT(again.audio.played.size(), 20u) << "the deal sounds again once it goes on live";
   EXPECT_EQ(again.deal, ref.deal);
   EXPECT_EQ(again.s.g().gamesplayed, ref.s.g().gamesplayed);
   EXPECT_EQ(again.s.g().gotaway, ref.s.g().gotaway);
