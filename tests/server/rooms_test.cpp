@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tamzel::server;
 using namespace tamzel::server::test;
@@ -137,4 +138,27 @@ TEST_P(Rooms, TheHostsComputerSeatsAndTheDealsEndReachTheGuest) {
     EXPECT_EQ(r.turn, "12");
     r = room0(s.get(pull_room("KJHGFD")).body);
     EXPECT_EQ(r.p1timer, "14127320");
+}
+
+TEST(SqliteRooms, ADatabaseFromBeforeTheSeatNamesKeepsItsRoomsAndGainsTheNames) {
+    auto db = std::make_shared<TestDatabase>(Backend::Sqlite);
+    {
+        sqlite3* c = nullptr;
+        ASSERT_EQ(sqlite3_open(db->url().c_str(), &c), SQLITE_OK);
+        const std::string old = "CREATE TABLE rooms(name TEXT PRIMARY KEY, p1name TEXT NOT NULL, p2name TEXT NOT NULL, "
+                          "map TEXT NOT NULL, p1timer INTEGER NOT NULL, p2timer INTEGER NOT NULL, "
+                          "turn INTEGER NOT NULL, updated INTEGER NOT NULL) WITHOUT ROWID;"
+                                "INSERT INTO rooms VALUES('KJHGFD', 'ANNA', 'BERT', '', 10, 0, 0, " +
+                                std::to_string(kNoon) + ");";
+        EXPECT_EQ(sqlite3_exec(c, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+        sqlite3_close(c);
+    }
+    LocalServer s(db);
+    auto r = room0(s.get(pull_room("KJHGFD")).body);
+    EXPECT_EQ(r.p1name, "ANNA");
+    EXPECT_EQ(r.p2name, "BERT");
+    EXPECT_EQ(r.p3name, "");
+    r = room0(s.get(post({"10", "KJHGFD", "0", "0", "ANNA", "", "", "&p3name=BABBU&p4name=BALLU"})).body);
+    EXPECT_EQ(r.p2name, "BERT");
+    EXPECT_EQ(r.p4name, "BALLU");
 }
