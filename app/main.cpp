@@ -441,12 +441,16 @@ int main(int argc, char** argv) {
   app.buildSprites(sprites);
   set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
-  if (std::string why; audio.open(why)) {
-    world.lend<Audio>(&audio);
-    load_sound_settings(world);
-  } else {
-    std::cerr << "tamzel: no sound (" << why << "); playing silently\n";
-  }
+  // Opening the sound device takes tens of milliseconds (longer where there is none to find):
+  // it opens once the first frame is shown, before any input can reach the game.
+  auto openAudio = [&] {
+    if (std::string why; audio.open(why)) {
+      world.lend<Audio>(&audio);
+      load_sound_settings(world);
+    } else {
+      std::cerr << "tamzel: no sound (" << why << "); playing silently\n";
+    }
+  };
   // The table's sounds follow the deal record, which then always listens (and writes only
   // with --record).
   lend_recorder(world, &recorder);
@@ -521,7 +525,15 @@ int main(int argc, char** argv) {
     if (!firstShown) {
       firstShown = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      if (startupReport) std::cerr << "first frame after " << ms << " ms\n";
+      // The wall clock too, so a script that noted when it started the process can count the
+      // loading of the libraries before main as well.
+      if (startupReport)
+        std::cerr << "first frame after " << ms << " ms of main, at "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count()
+                  << " us\n";
+      openAudio();
     }
     if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
       welcomeReported = true;

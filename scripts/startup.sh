@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up figures of the windowed game under Xvfb: the time from process
-# start to the first frame shown, and the resident memory at the Welcome
+# start (and from main) to the first frame shown, and the resident memory at the Welcome
 # screen with what it is made of (largest mappings), once with the default
 # renderer and once with --software. RUNS (default 5) starts of each.
 #
@@ -18,9 +18,14 @@ for mode in default software; do
   echo "== $mode renderer, $runs starts"
   for i in $(seq "$runs"); do
     rm -rf "$work/data"
+    # The shell notes the time and becomes the game, so the count starts at the process's start.
     TAMZEL_STARTUP_REPORT=1 xvfb-run -a -s "-screen 0 1366x832x24" \
+      sh -c 'echo "exec at $(date +%s%6N) us" >&2; exec "$@"' sh \
       "$bin" --data-dir "$work/data" --offline --frames 40 $flag 2>&1 >/dev/null |
-      grep -E "first frame|welcome screen" | tr '\n' ' '
-    echo
+      grep -E "exec at|first frame|welcome screen" >"$work/report"
+    start="$(awk '/exec at/ {print $3}' "$work/report")"
+    shown="$(awk '/first frame/ {print $(NF - 1)}' "$work/report")"
+    echo "first frame $(( (shown - start) / 1000 )) ms after the process started;" \
+      "$(grep -E "first frame|welcome screen" "$work/report" | sed 's/, at [0-9]* us//' | tr '\n' ' ')"
   done
 done

@@ -21,7 +21,7 @@ struct HttpOptions {
     std::size_t max_per_peer = 256;  // connections one address may hold at once
 };
 
-// Asynchronous HTTP/1.1 on one io_context run by a few threads: an idle
+// Asynchronous HTTP/1.1 on a few threads, each running an io_context of its own: an idle
 // kept-alive connection costs a socket and a small buffer, never a thread.
 // One address holds at most max_per_peer connections, and the last eighth of
 // max_connections is kept for addresses that hold none yet, so a client that

@@ -6,6 +6,7 @@
 #include "options.h"
 #include "service.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     raise_descriptor_limit();
+    // Every write frees and takes again a little memory at the top of the writer's heap; past
+    // the default 128 KB margin each free handed pages back to the kernel and the next write
+    // faulted them in again, which was most of the writer's time under load.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     try {
         SystemClock clock;

@@ -488,9 +488,10 @@ void PgStorage::write_loop() {
     }
 }
 
-void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) {
+void PgStorage::submit_then(Submission s, std::int64_t day,
+                            std::function<void(std::exception_ptr, std::optional<Player>)> done) {
     roll_over(day);
-    auto stored = std::make_shared<bool>(false);
+    auto stored = std::make_shared<std::optional<Player>>();
     std::string key = "p" + s.name;
     enqueue({std::move(key),
              [s = std::move(s), day, stored](pqxx::transaction_base& w) {
@@ -501,9 +502,11 @@ void PgStorage::submit_then(Submission s, std::int64_t day, std::function<void(s
                                            s.growth.now, s.growth.rate, s.growth.first_seconds,
                                            s.growth.carry_seconds)
                          : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
-                 *stored = !r.empty();
+                 if (!r.empty()) *stored = read_player(r[0]);
              },
-             [stored, done = std::move(done)](std::exception_ptr e) { done(e, !e && *stored); }});
+             [stored, done = std::move(done)](std::exception_ptr e) {
+                 done(e, e ? std::nullopt : std::move(*stored));
+             }});
 }
 
 std::optional<Player> PgStorage::find_player(const std::string& name, std::int64_t day) {

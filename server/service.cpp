@@ -229,11 +229,15 @@ private:
     std::vector<std::pair<std::string, std::string>> values_;
 };
 
+// Answers of one row or none start so, without the room of a list's answer.
+constexpr std::string_view kShortAnswer = "<success>1</success>";
+
 class Answer {
 public:
-    Answer() { body_.reserve(32 * 1024); body_ = "<success>1</success>"; }
+    Answer() { body_.reserve(32 * 1024); body_ = kShortAnswer; }
     // Goes on from an answer already made.
     explicit Answer(std::string start) : body_(std::move(start)) {}
+    explicit Answer(std::string_view start) : body_(start) {}
     Answer& tag(std::string_view name, int row, std::string_view value) {
         char idx[12];
         auto end = std::to_chars(idx, idx + sizeof idx, row).ptr;
@@ -385,6 +389,7 @@ public:
 
     // The player's record as read after its write number `write`.
     void put(const std::string& name, std::int64_t day, std::uint64_t write, const std::optional<Player>& record) {
+        const std::size_t id = name_id(name);
         for (std::size_t w = 0; w < slots_.size(); ++w) {
             Slot& s = slots_[w];
             std::lock_guard lock(s.mu);
@@ -392,7 +397,7 @@ public:
             if (last.write > write) continue;  // a later write's record is in already
             last = Recent{write, day, record};
             if (s.recent.size() > kMaxRecent) s.stale = true;  // read again and start over
-            if (s.valid && s.day == day) place(s, static_cast<Which>(w), name, record);
+            if (s.valid && s.day == day) place(s, static_cast<Which>(w), name, id, record);
         }
     }
 
@@ -428,13 +433,15 @@ public:
         s.read_at = at;
         s.complete = rows.size() < want;
         s.rows = std::move(rows);
+        s.ids.clear();
+        for (const Player& p : s.rows) s.ids.push_back(name_id(p.name));
         s.body.reset();
         // Writes counted before the read are in it; the later ones go in again.
         for (auto it = s.recent.begin(); it != s.recent.end();) {
             if (it->second.write <= before) {
                 it = s.recent.erase(it);
             } else {
-                if (it->second.day == day) place(s, w, it->first, it->second.record);
+                if (it->second.day == day) place(s, w, it->first, name_id(it->first), it->second.record);
                 ++it;
             }
         }
@@ -460,9 +467,14 @@ private:
         std::int64_t day = 0;
         std::int64_t read_at = 0;  // by the service's clock
         std::vector<Player> rows;
+        std::vector<std::size_t> ids;             // name_id of each row's name
         std::shared_ptr<const std::string> body;  // made when first asked for
         std::unordered_map<std::string, Recent> recent;
     };
+
+    // Finding a player among the rows compares these first: a write looks through every list's
+    // rows, and comparing names was much of what a submission cost.
+    static std::size_t name_id(std::string_view name) { return std::hash<std::string_view>()(name); }
 
     static std::size_t answered(Which w) { return w == Yesterday ? kListRows - 1 : kListRows; }
     static std::int64_t Player::*key(Which w) {
@@ -478,14 +490,18 @@ private:
     // Moves the player to where the storage ranks it now (best first, ties
     // by name; only a score above 0 is listed). Below the last row kept of
     // an incomplete list its place is unknown: it leaves the rows.
-    static void place(Slot& s, Which w, const std::string& name, const std::optional<Player>& record) {
+    static void place(Slot& s, Which w, const std::string& name, std::size_t id,
+                      const std::optional<Player>& record) {
         auto k = key(w);
-        auto old = std::find_if(s.rows.begin(), s.rows.end(), [&](const Player& p) { return p.name == name; });
-        if (old != s.rows.end()) {
-            if (record && (*record).*k > 0 && old->total == record->total && old->today == record->today &&
-                old->yesterday == record->yesterday && old->photo_centi == record->photo_centi)
+        std::size_t i = 0;
+        while (i < s.ids.size() && (s.ids[i] != id || s.rows[i].name != name)) ++i;
+        if (i < s.rows.size()) {
+            const Player& old = s.rows[i];
+            if (record && (*record).*k > 0 && old.total == record->total && old.today == record->today &&
+                old.yesterday == record->yesterday && old.photo_centi == record->photo_centi)
                 return;  // nothing answered changes
-            s.rows.erase(old);
+            s.rows.erase(s.rows.begin() + static_cast<std::ptrdiff_t>(i));
+            s.ids.erase(s.ids.begin() + static_cast<std::ptrdiff_t>(i));
             s.body.reset();
         }
         if (!record || (*record).*k <= 0) return;
@@ -494,10 +510,12 @@ private:
         });
         if (at == s.rows.end() && !s.complete) return;
         if (static_cast<std::size_t>(at - s.rows.begin()) >= answered(w) + kSpare) return;
+        s.ids.insert(s.ids.begin() + (at - s.rows.begin()), id);
         s.rows.insert(at, *record);
         s.body.reset();
         if (s.rows.size() > answered(w) + kSpare) {
             s.rows.pop_back();
+            s.ids.pop_back();
             s.complete = false;
         }
     }
@@ -638,7 +656,7 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     const bool submits = (c.script == Script::World || c.script == Script::Today || c.script == Script::Reset) &&
                          !c.sub.name.empty();
     const bool posts = c.script == Script::Post && !c.rm.name.empty();
-    if (!submits && !posts) return done(answer(c, false, std::nullopt, 0));
+    if (!submits && !posts) return done(answer(c, std::nullopt, std::nullopt, 0));
     if (submits) {
         if (!limits_->take(c.sub.name, peer, c.now)) {
             if (metrics_) metrics_->count_limited();
@@ -654,7 +672,7 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     }
     // Runs on the writer thread: hand the rest back, then count the write out.
     auto then = [this, resume = std::move(resume), done = std::move(done), submits](
-                    std::shared_ptr<const Checked> c, std::exception_ptr e, bool created,
+                    std::shared_ptr<const Checked> c, std::exception_ptr e, std::optional<Player> record,
                     std::optional<Room> room) mutable {
         const std::uint64_t wrote = submits && !e ? lists_->committed() : 0;
         {
@@ -662,7 +680,8 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             // once wait_idle() returns the storage holds nothing of the server.
             auto hand_back = std::move(resume);
             try {
-                hand_back([this, c, e, created, room = std::move(room), done = std::move(done), wrote] {
+                hand_back([this, c, e, record = std::move(record), room = std::move(room), done = std::move(done),
+                           wrote] {
                     if (e) {
                         try {
                             std::rethrow_exception(e);
@@ -671,7 +690,7 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
                         }
                         return done(failure(500, "storage"));
                     }
-                    done(answer(*c, created, room, wrote));
+                    done(answer(*c, record, room, wrote));
                 });
             } catch (...) {
             }
@@ -682,14 +701,14 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     auto shared = std::make_shared<const Checked>(std::move(c));
     if (submits) {
         storage_.submit_then(shared->sub, shared->day,
-                             [shared, then](std::exception_ptr e, bool created) mutable {
-                                 then(shared, e, created, std::nullopt);
+                             [shared, then](std::exception_ptr e, std::optional<Player> record) mutable {
+                                 then(shared, e, std::move(record), std::nullopt);
                              });
     } else {
         const std::int64_t expire_before = shared->now - kRoomLifetime;
         storage_.post_room_then(shared->rm, shared->now, expire_before,
                                 [shared, then](std::exception_ptr e, Room r) mutable {
-                                    then(shared, e, !e, e ? std::nullopt : std::optional<Room>(std::move(r)));
+                                    then(shared, e, std::nullopt, e ? std::nullopt : std::optional<Room>(std::move(r)));
                                 });
     }
 }
@@ -705,21 +724,15 @@ Response Service::handle(std::string_view target, std::string_view peer) {
     return p.get_future().get();
 }
 
-// The answer once any write is done: `created` tells whether the player has
-// a record, `room` is the room as posted, `wrote` numbers the player write
-// this answer must show (0: none).
-Response Service::answer(const Checked& c, bool created, const std::optional<Room>& posted, std::uint64_t wrote) {
+// The answer once any write is done: `me` is the player's record as the
+// write left it (nullopt: none), `posted` the room as posted, `wrote` numbers
+// the player write this answer must show (0: none).
+Response Service::answer(const Checked& c, const std::optional<Player>& me, const std::optional<Room>& posted,
+                         std::uint64_t wrote) {
     const Submission& sub = c.sub;
     const std::int64_t day = c.day;
-    std::optional<Player> me;
     try {
         if (wrote) {
-            try {
-                me = storage_.find_player(sub.name, day);
-            } catch (...) {
-                lists_->forget();
-                throw;
-            }
             lists_->put(sub.name, day, wrote, me);
             if (me && (sub.total > me->total || sub.today > me->today)) {
                 if (metrics_) metrics_->count_bounded();
@@ -728,7 +741,6 @@ Response Service::answer(const Checked& c, bool created, const std::optional<Roo
                          std::to_string(me->today));
             }
         }
-        Answer a;
         switch (c.script) {
         case Script::World:
         case Script::Today:
@@ -736,40 +748,46 @@ Response Service::answer(const Checked& c, bool created, const std::optional<Roo
             const auto which = c.script == Script::World   ? Lists::World
                                : c.script == Script::Today ? Lists::Today
                                                            : Lists::Yesterday;
-            auto v = lists_->view(which, day, sub.name);
+            // Only the yesterday answer asks whether the player is among its rows.
+            static const std::string nobody;
+            auto v = lists_->view(which, day, which == Lists::Yesterday ? sub.name : nobody);
             // The yesterday values are the service's own roll-over; what the
             // client sends there is only its echo of an earlier answer. The
             // client looks for its own row among the rows it reads.
             if (which == Lists::Yesterday && !sub.name.empty() && !v.listed) {
-                if (auto me = storage_.find_player(sub.name, day)) {
-                    if (v.rows == 0) return Response{200, rows_body({*me}, 1)};
+                if (auto mine = storage_.find_player(sub.name, day)) {
+                    if (v.rows == 0) return Response{200, rows_body({*mine}, 1)};
                     Answer own(*v.body);
-                    player_row(own, static_cast<int>(v.rows), *me);
+                    player_row(own, static_cast<int>(v.rows), *mine);
                     return own.done();
                 }
             }
             return Response{200, {}, std::move(v.body)};
         }
         case Script::Reset: {
-            if (created && me) player_row(a, 0, *me);
-            break;
+            Answer a(kShortAnswer);
+            if (me) player_row(a, 0, *me);
+            return a.done();
         }
-        case Script::Version:
+        case Script::Version: {
+            Answer a(kShortAnswer);
             a.tag("score", 0, 1)
                 .tag("verand", 0, settings_.verand)
                 .tag("verios", 0, settings_.verios)
                 .tag("vertest", 0, settings_.vertest);
-            break;
+            return a.done();
+        }
         case Script::Post:
         case Script::Pull: {
-            if (c.rm.name.empty()) break;  // a table opened without an invitation
+            Answer a(kShortAnswer);
+            if (c.rm.name.empty()) return a.done();  // a table opened without an invitation
             std::optional<Room> r =
                 c.script == Script::Post ? posted : storage_.find_room(c.rm.name, c.now - kRoomLifetime);
             if (r) room_row(a, 0, *r);
-            break;
+            return a.done();
         }
         }
-        return a.done();
+        return Answer(kShortAnswer).done();
     } catch (const std::exception& e) {
         log_line(std::string("error: ") + e.what());
         return failure(500, "storage");

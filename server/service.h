@@ -89,7 +89,8 @@ private:
     struct Checked;
     class Lists;
     class Limits;
-    Response answer(const Checked& c, bool created, const std::optional<Room>& room, std::uint64_t wrote);
+    Response answer(const Checked& c, const std::optional<Player>& me, const std::optional<Room>& room,
+                    std::uint64_t wrote);
 
     Storage& storage_;
     const Clock& clock_;

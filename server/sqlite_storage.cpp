@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -72,6 +73,9 @@ const std::string kYesterday = "SELECT * FROM (SELECT * FROM (" + kSelectPlayers
                                "WHERE day = ?1 - 1 AND today > 0 ORDER BY today DESC, name LIMIT ?2)) "
                                "ORDER BY 5 DESC, 1 LIMIT ?2";
 const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
+// After a write the record is on its day, so its columns are the day's values: the answer needs
+// no read of its own.
+#define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
 
 // ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL, ?7 now, ?8 growth
 // rate, ?9 a new record's credit seconds, ?10 credit seconds carried (see Growth).
@@ -96,10 +100,10 @@ const char* const kUpsert =
     "total = " NEW_TOTAL ", photo = excluded.photo, yesterday = " YESTERDAY_ON("?1") ", today = " NEW_TODAY
     ", day = ?1, version = coalesce(?6, version), "
     "credit_at = CASE WHEN ?8 = 0 THEN credit_at ELSE max(" ANCHOR " + (" GROWTH " + ?8 - 1) / ?8, ?7 - ?10) END, "
-    "bounded = bounded + (?3 > total + " ALLOW " OR ?5 > " TODAY_ON("?1") " + " ALLOW ")";
+    "bounded = bounded + (?3 > total + " ALLOW " OR ?5 > " TODAY_ON("?1") " + " ALLOW ") " RETURNING_PLAYER;
 
 const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YESTERDAY_ON(
-    "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2";
+    "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2" RETURNING_PLAYER;
 
 const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
 const char* const kFindRoom =
@@ -152,6 +156,17 @@ public:
         }
     }
 
+    // The statements are constant texts, so a text's address finds its statement without
+    // copying and hashing the whole text (the upsert's is 1.5 KB) on every write. The text is
+    // still compared, so one made at run time at a reused address gets its own.
+    sqlite3_stmt* prepare(const char* sql) {
+        auto at = by_address_.find(sql);
+        if (at != by_address_.end() && std::strcmp(sqlite3_sql(at->second), sql) == 0) return at->second;
+        sqlite3_stmt* st = prepare(std::string(sql));
+        by_address_[sql] = st;
+        return st;
+    }
+
     sqlite3_stmt* prepare(const std::string& sql) {
         auto it = cache_.find(sql);
         if (it != cache_.end()) return it->second;
@@ -171,6 +186,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<const char*, sqlite3_stmt*> by_address_;
 };
 
 namespace {
@@ -178,7 +194,8 @@ namespace {
 // One use of a cached prepared statement; resets it on every way out.
 class Stmt {
 public:
-    Stmt(SqliteConnection& c, const std::string& sql) : c_(c), st_(c.prepare(sql)) {}
+    Stmt(SqliteConnection& c, const char* sql) : c_(c), st_(c.prepare(sql)) {}
+    Stmt(SqliteConnection& c, const std::string& sql) : c_(c), st_(c.prepare(sql.c_str())) {}
     ~Stmt() {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
@@ -490,9 +507,9 @@ void SqliteStorage::give_back(std::unique_ptr<SqliteConnection> c) {
 }
 
 void SqliteStorage::submit_then(Submission s, std::int64_t day,
-                                std::function<void(std::exception_ptr, bool)> done) {
-    auto created = std::make_shared<bool>(false);
-    enqueue({[s = std::move(s), day, created](SqliteConnection& c) {
+                                std::function<void(std::exception_ptr, std::optional<Player>)> done) {
+    auto stored = std::make_shared<std::optional<Player>>();
+    enqueue({[s = std::move(s), day, stored](SqliteConnection& c) {
                  const bool create = s.total > 0 || s.today > 0;
                  Stmt st(c, create ? kUpsert : kUpdateOnly);
                  st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
@@ -502,10 +519,14 @@ void SqliteStorage::submit_then(Submission s, std::int64_t day,
                      st.bind(3, s.total).bind(7, g.now).bind(8, g.rate).bind(9, g.first_seconds);
                      st.bind(10, g.carry_seconds);
                  }
-                 st.step();
-                 *created = create || c.changes() > 0;
+                 stored->reset();
+                 if (st.step()) *stored = read_player(st);
+                 while (st.step()) {
+                 }
              },
-             [created, done = std::move(done)](std::exception_ptr e) { done(e, !e && *created); }});
+             [stored, done = std::move(done)](std::exception_ptr e) {
+                 done(e, e ? std::nullopt : std::move(*stored));
+             }});
 }
 
 bool SqliteStorage::remove_player(const std::string& name) {

@@ -29,7 +29,7 @@ public:
     ~SqliteStorage() override;
 
     void submit_then(Submission s, std::int64_t day,
-                     std::function<void(std::exception_ptr, bool)> done) override;
+                     std::function<void(std::exception_ptr, std::optional<Player>)> done) override;
     std::optional<Player> find_player(const std::string& name, std::int64_t day) override;
     std::vector<Player> world_list(std::int64_t day, int limit) override;
     std::vector<Player> today_list(std::int64_t day, int limit) override;

@@ -76,18 +76,19 @@ public:
 
     // Stores the values for the player on `day`, first moving a today's
     // score of an earlier day to yesterday's (or dropping it when older).
-    // Creates no record when both total and today are 0. `done` gets whether
-    // a record exists afterwards, once the write is committed, or the error.
+    // Creates no record when both total and today are 0. `done` gets the
+    // record as this write left it on `day` (nullopt: there is none), once
+    // the write is committed, or the error.
     // Writes may run on a thread of the storage's own and `done` is called
     // there, so it should only hand the result on.
     virtual void submit_then(Submission s, std::int64_t day,
-                             std::function<void(std::exception_ptr, bool)> done) = 0;
-    // The same, waiting for the result.
+                             std::function<void(std::exception_ptr, std::optional<Player>)> done) = 0;
+    // The same, waiting; whether a record exists afterwards.
     bool submit(const Submission& s, std::int64_t day) {
         std::promise<bool> p;
-        submit_then(s, day, [&p](std::exception_ptr e, bool created) {
+        submit_then(s, day, [&p](std::exception_ptr e, std::optional<Player> record) {
             if (e) p.set_exception(e);
-            else p.set_value(created);
+            else p.set_value(record.has_value());
         });
         return p.get_future().get();
     }

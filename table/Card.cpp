@@ -143,10 +143,8 @@ bool Card::flyTo(double tx, double ty) {
 void Card::onStep() {
   GameState& g = gs(world());
   const double W = world().screen().width, H = world().screen().height;
-  const double step = owner_->flightStep();
 
   drawX += (x - drawX) * 0.1;
-  keemat = keemat_of_img(img);
 
   // The pressed card rises; a chosen one stays up after the release until deselected.
   if (g.on_click == id() && g.pick == 1) {
@@ -165,7 +163,7 @@ void Card::onStep() {
   angle = (W / 2 - x) * 0.05;
 
   if ((pos == g.pcard && g.move == 0) || p == 0) {
-    moveTowards(W / 2, H / 2, step);
+    moveTowards(W / 2, H / 2, owner_->flightStep());
     dead = 1;
     p = 0;
   }

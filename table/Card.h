@@ -108,6 +108,7 @@ class Card : public Entity {
   int order() const { return card_order(card); }
 
   // The fields every step reads come first, on the card's own first cache lines.
+  // suit, img and keemat follow from the card and are set once, at its creation.
   const CardId card;
   int suit = 1, img = 0, keemat = 0, pos = 0, p = 0;
   int dead = 0, khich = 0, picked = 0, selected = 0;

@@ -13,12 +13,15 @@ namespace {
 
 constexpr const char* kHeader = "tamzel-deal 1";
 
-// FNV-1a over the text: one stray or missing byte anywhere shows.
-std::string check_of(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
+// FNV-1a over the text: one stray or missing byte anywhere shows. It runs on as the text grows.
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+uint64_t fnv(uint64_t h, const std::string& text) {
   for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+  return h;
+}
+std::string check_line(uint64_t sum) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "check %016" PRIx64 "\n", sum);
   return buf;
 }
 
@@ -77,8 +80,20 @@ std::string DealKeeper::line(const Heard& h) {
          " " + std::to_string(h.ev.key) + " " + std::to_string(h.ev.wheel) + "\n";
 }
 
-std::string DealKeeper::closed(const std::string& body) {
-  return body + "check " + check_of(body) + "\n";
+void DealKeeper::restart(const std::string& text) {
+  body_.clear();
+  sum_ = kFnvBasis;
+  append(text);
+}
+
+void DealKeeper::append(const std::string& text) {
+  body_ += text;
+  sum_ = fnv(sum_, text);
+}
+
+void DealKeeper::rewrite() {
+  restart(head(kept_));
+  for (const Heard& h : kept_.heard) append(line(h));
 }
 
 bool DealKeeper::parse(const std::string& text, Kept& out) {
@@ -87,7 +102,7 @@ bool DealKeeper::parse(const std::string& text, Kept& out) {
   size_t last = text.rfind('\n', text.size() - 2);
   if (last == std::string::npos) return false;
   std::string body = text.substr(0, last + 1);
-  if (text.substr(last + 1) != "check " + check_of(body) + "\n") return false;
+  if (text.substr(last + 1) != check_line(fnv(kFnvBasis, body))) return false;
 
   Kept k;
   std::istringstream in(body);
@@ -221,8 +236,7 @@ void DealKeeper::opened(World& w, Random& r) {
   if (resuming_) {
     r.restore(kept_.random);
     // Kept as it is read; what the table hears from here on is added.
-    body_ = head(kept_);
-    for (const Heard& h : kept_.heard) body_ += line(h);
+    rewrite();
     catchUp_ = true;
     return;
   }
@@ -245,21 +259,21 @@ void DealKeeper::opened(World& w, Random& r) {
   k.lost = g.becametamzel - 1;
   k.away = g.gotaway;
   kept_ = std::move(k);
-  body_ = head(kept_);
+  restart(head(kept_));
   store();
 }
 
 void DealKeeper::heard(World& w, const InputEvent& ev) {
   if (!listening_ || replaying_) return;
   kept_.heard.push_back({step(w), w.frameNo() - startFrame_, ev});
-  body_ += line(kept_.heard.back());
+  append(line(kept_.heard.back()));
   // A pointer moving with no button down changes nothing yet: it goes with the next store.
   if (ev.type != InputType::Move || w.mouseDown()) dirty_ = true;
 }
 
 void DealKeeper::store() {
   dirty_ = false;
-  files_.writeFile(kFile, closed(body_));
+  files_.writeFile(kFile, body_ + check_line(sum_));
 }
 
 void DealKeeper::left(const World& w) {
@@ -270,10 +284,7 @@ void DealKeeper::left(const World& w) {
       kept_.heard.pop_back();
       dirty_ = true;
     }
-    if (dirty_) {
-      body_ = head(kept_);
-      for (const Heard& h : kept_.heard) body_ += line(h);
-    }
+    if (dirty_) rewrite();
   }
   if (dirty_) store();
   listening_ = false;

@@ -66,10 +66,9 @@ class DealKeeper {
   };
   // The deal waiting, as waiting() last read it.
   const Kept& offered() const { return offered_; }
-  // The text is made of: what the deal began with, one line a heard input, the closing check.
+  // The text is made of what the deal began with, one line a heard input, and a closing check.
   static std::string head(const Kept& k);
   static std::string line(const Heard& h);
-  static std::string closed(const std::string& body);
   static bool parse(const std::string& text, Kept& out);
 
  private:
@@ -81,7 +80,12 @@ class DealKeeper {
 
   DataFiles& files_;
   Kept kept_, offered_;
-  std::string body_;  // the text of kept_ so far, without its check
+  // The text of kept_ so far, without its check, and the check's sum over it.
+  std::string body_;
+  uint64_t sum_ = 0;
+  void restart(const std::string& text);
+  void append(const std::string& text);
+  void rewrite();
   bool listening_ = false, dirty_ = false, resuming_ = false, catchUp_ = false, replaying_ = false;
   uint64_t startLive_ = 0, startFrame_ = 0;
   Audio* quieted_ = nullptr;  // the world's sound, taken back while a resumed deal catches up

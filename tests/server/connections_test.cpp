@@ -61,9 +61,11 @@ namespace {
 class LateReleasingStorage : public Storage {
 public:
     explicit LateReleasingStorage(Storage& inner) : inner_(inner) {}
-    void submit_then(Submission s, std::int64_t day, std::function<void(std::exception_ptr, bool)> done) override {
+    void submit_then(Submission s, std::int64_t day,
+                     std::function<void(std::exception_ptr, std::optional<Player>)> done) override {
         auto keep = hold(std::move(done));
-        inner_.submit_then(std::move(s), day, [keep](std::exception_ptr e, bool created) { (*keep)(e, created); });
+        inner_.submit_then(std::move(s), day,
+                           [keep](std::exception_ptr e, std::optional<Player> record) { (*keep)(e, std::move(record)); });
     }
     void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
                         std::function<void(std::exception_ptr, Room)> done) override {
