@@ -22,6 +22,18 @@ struct Spawned {
   int out = -1;  // the child's stderr, and its stdout too when asked
 };
 
+// fork() whose child the kernel kills when this process dies; 0 in the child, as fork().
+inline pid_t fork_tied() {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+  }
+  return pid;
+}
+
 // execvp of args[0]; pid stays -1 when it cannot run.
 inline Spawned spawn_tied(const std::vector<std::string>& args, bool withStdout = false) {
   int fds[2];
@@ -32,12 +44,8 @@ inline Spawned spawn_tied(const std::vector<std::string>& args, bool withStdout 
   argv.push_back(nullptr);
   int ready[2];  // closed on exec, written when exec fails
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
+  pid_t pid = fork_tied();
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
     dup2(fds[1], STDERR_FILENO);
     if (withStdout) dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
