@@ -323,41 +323,32 @@ int truncate_log(sqlite3* db) {
     return rc;
 }
 
-// A database made before growth was bounded gets its columns; its records count as new.
-void add_growth_columns(SqliteConnection& c) {
+// A database made before a column was kept gets it (with the others added beside it), once:
+// `marker` is the first of `alters`' columns.
+void add_columns(SqliteConnection& c, const char* table, const char* marker, const char* alters) {
     Transaction t(c);  // another process may be opening the same file
     {
-        Stmt st(c, "SELECT count(*) FROM pragma_table_info('players') WHERE name = 'credit_at'");
+        Stmt st(c, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+        st.bind(1, std::string(table)).bind(2, std::string(marker));
         if (st.step() && st.i64(0) > 0) return;
     }
-    c.exec("ALTER TABLE players ADD COLUMN credit_at INTEGER NOT NULL DEFAULT 0;"
-           "ALTER TABLE players ADD COLUMN bounded INTEGER NOT NULL DEFAULT 0;");
+    c.exec(alters);
     t.commit();
 }
 
-// A database made before the computer seats' names were kept gets their columns.
-void add_seat_name_columns(SqliteConnection& c) {
-    Transaction t(c);
-    {
-        Stmt st(c, "SELECT count(*) FROM pragma_table_info('rooms') WHERE name = 'p3name'");
-        if (st.step() && st.i64(0) > 0) return;
-    }
-    c.exec("ALTER TABLE rooms ADD COLUMN p3name TEXT NOT NULL DEFAULT '';"
-           "ALTER TABLE rooms ADD COLUMN p4name TEXT NOT NULL DEFAULT '';");
-    t.commit();
-}
-
-// A database made before the seats' faces were kept gets their columns.
-void add_seat_face_columns(SqliteConnection& c) {
-    Transaction t(c);
-    {
-        Stmt st(c, "SELECT count(*) FROM pragma_table_info('rooms') WHERE name = 'p1face'");
-        if (st.step() && st.i64(0) > 0) return;
-    }
-    c.exec("ALTER TABLE rooms ADD COLUMN p1face TEXT NOT NULL DEFAULT '';"
-           "ALTER TABLE rooms ADD COLUMN p3face TEXT NOT NULL DEFAULT '';"
-           "ALTER TABLE rooms ADD COLUMN p4face TEXT NOT NULL DEFAULT '';");
-    t.commit();
+void add_missing_columns(SqliteConnection& c) {
+    // Growth bounds: the old records count as new.
+    add_columns(c, "players", "credit_at",
+                "ALTER TABLE players ADD COLUMN credit_at INTEGER NOT NULL DEFAULT 0;"
+                "ALTER TABLE players ADD COLUMN bounded INTEGER NOT NULL DEFAULT 0;");
+    // The host's computer seats' names and the seats' faces.
+    add_columns(c, "rooms", "p3name",
+                "ALTER TABLE rooms ADD COLUMN p3name TEXT NOT NULL DEFAULT '';"
+                "ALTER TABLE rooms ADD COLUMN p4name TEXT NOT NULL DEFAULT '';");
+    add_columns(c, "rooms", "p1face",
+                "ALTER TABLE rooms ADD COLUMN p1face TEXT NOT NULL DEFAULT '';"
+                "ALTER TABLE rooms ADD COLUMN p3face TEXT NOT NULL DEFAULT '';"
+                "ALTER TABLE rooms ADD COLUMN p4face TEXT NOT NULL DEFAULT '';");
 }
 
 int count_frames(void* frames, sqlite3*, const char*, int n) {
@@ -369,9 +360,7 @@ int count_frames(void* frames, sqlite3*, const char*, int n) {
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
     writer_->exec(kSchema);
-    add_growth_columns(*writer_);
-    add_seat_name_columns(*writer_);
-    add_seat_face_columns(*writer_);
+    add_missing_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
     sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
     writer_thread_ = std::thread([this] { write_loop(); });
