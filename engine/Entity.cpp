@@ -20,6 +20,7 @@ void Entity::drawSelf(Canvas& c) {
 }
 
 void Entity::setHV(double h, double v) {
+  if (asleep_) wake();
   hspeed_ = h;
   vspeed_ = v;
   speed_ = std::hypot(h, v);
@@ -27,6 +28,7 @@ void Entity::setHV(double h, double v) {
 }
 
 void Entity::setMotion(double dir, double spd) {
+  if (asleep_) wake();
   direction_ = dir;
   speed_ = spd;
   // Cards stopping or flying on keep their direction frame after frame.
@@ -38,8 +40,12 @@ void Entity::setMotion(double dir, double spd) {
   hspeed_ = spd * trigCos_;
   vspeed_ = -spd * trigSin_;
 }
-void Entity::setSpeed(double s) { setMotion(direction_, s); }
-void Entity::setDirection(double d) { setMotion(d, speed_); }
+void Entity::setSpeed(double s) {
+  setMotion(direction_, s);
+}
+void Entity::setDirection(double d) {
+  setMotion(d, speed_);
+}
 
 void Entity::moveTowards(double tx, double ty, double spd) {
   double dx = tx - x, dy = ty - y;
@@ -55,6 +61,7 @@ void Entity::moveTowards(double tx, double ty, double spd) {
 }
 
 void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
+  if (asleep_) wake();
   path_ = p;
   pathSpeed_ = spd;
   pathEnd_ = end;
@@ -149,7 +156,27 @@ void Entity::setTimer(int n, int frames) {
   }
 }
 
-void Entity::enlistTimed() { world_->enlistTimed(this); }
+void Entity::enlistTimed() {
+  world_->enlistTimed(this);
+}
+
+bool Entity::sleep() {
+  if (asleep_) return true;
+  if (!world_ || !world_->allowSleep || removed_ || moving()) return false;
+  world_->sleep(this);
+  return true;
+}
+
+void Entity::wake() {
+  if (asleep_) world_->wake(this);
+}
+
+uint64_t Entity::stepsSlept() {
+  if (!asleep_) return 0;
+  const uint64_t now = world_->stepsPassed(*this), n = now - sleptAt_;
+  sleptAt_ = now;
+  return n;
+}
 
 void Entity::remove() {
   if (world_)

@@ -68,6 +68,8 @@ class alignas(64) Entity {
   // A modal board answers true while it is shown: entities drawn behind it get no pointer
   // events, whatever they check themselves.
   virtual bool holdsPointer() const { return false; }
+  // Woken: catch up on what the sleep put off, before anything reads or writes it.
+  virtual void onWake() {}
 
   void drawSelf(Canvas& c);
 
@@ -107,6 +109,14 @@ class alignas(64) Entity {
 
   void remove();
   bool removed() const { return removed_; }
+
+  // Sleep: the world skips the step and motion of a sleeping entity. A type may sleep only when
+  // its step would change nothing but what it can work out later (see onWake), and when nothing
+  // but an event can change what its step reads: before it hands out any event (input, a timer,
+  // an answer, an ad event), makes or removes an entity or changes the screen, the world wakes
+  // every sleeper. Whatever else its step reads, its type must watch, and wake it.
+  bool asleep() const { return asleep_; }
+  void wake();
   // Whether the engine calls the handler of that HandlerBit for this entity.
   bool handles(uint32_t bit) const { return (handlers_ & bit) != 0; }
   World& world() const { return *world_; }
@@ -129,6 +139,9 @@ class alignas(64) Entity {
   bool hovered_ = false;
   bool timed_ = false;  // in the world's list of entities with timers
   bool towardsKnown_ = false;
+  bool asleep_ = false;
+  bool listed_ =
+      true;  // in the world's list of awake steppers (a sleeper leaves it after the step)
 
  public:
   double depth = 0, angle = 0;
@@ -144,6 +157,12 @@ class alignas(64) Entity {
   double maskW = 0, maskH = 0;
   std::array<int, kTimers> timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
+ protected:
+  // Goes to sleep after this step; false (and awake) while it moves or the world keeps all awake.
+  bool sleep();
+  // The steps it slept through since it went to sleep or last asked; it stays asleep.
+  uint64_t stepsSlept();
+
  private:
   friend class World;
   void motionStep();
@@ -157,6 +176,7 @@ class alignas(64) Entity {
   double trigDir_ = 0, trigCos_ = 1, trigSin_ = 0;
   double towardsDX_ = 0, towardsDY_ = 0, towardsDir_ = 0;
   uint64_t order_ = 0;
+  uint64_t sleptAt_ = 0;  // the world's steps counted when it last stepped or caught up
   double speed_ = 0, direction_ = 0;
   double pathPos_ = 0, pathSpeed_ = 0, pathDX_ = 0, pathDY_ = 0;
   PathEnd pathEnd_ = PathEnd::Stop;

@@ -39,6 +39,7 @@ void World::enterScreenNow(const std::string& name) {
 }
 
 void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
+  wakeAll();
   Entity* raw = e.get();
   raw->world_ = this;
   raw->id_ = nextId_++;
@@ -48,6 +49,7 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
   entities_.push_back(std::move(e));
   if (raw->handlers_ & kOnStep) stepping_.push_back(raw);
   if (raw->handlers_ & kOnEndStep) endStepping_.push_back(raw);
+  if (!movingStale_) moving_.push_back(raw);
   if (raw->timersOn_) enlistTimed(raw);
   raw->onCreate();
 }
@@ -60,6 +62,7 @@ void World::enlistTimed(Entity* e) {
 
 void World::remove(Entity* e) {
   if (!e || e->removed_) return;
+  wakeAll();
   e->removed_ = true;
   anyRemoved_ = true;
   e->onRemove();
@@ -88,6 +91,7 @@ void World::purge() {
   std::erase_if(timed_, gone);
   std::erase_if(stepping_, gone);
   std::erase_if(endStepping_, gone);
+  std::erase_if(moving_, gone);
   std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
 }
 
@@ -98,12 +102,17 @@ void World::clearEntities() {
   timedSorted_ = true;
   stepping_.clear();
   endStepping_.clear();
+  sleepers_.clear();
+  moving_.clear();
+  movingStale_ = true;
+  anyFellAsleep_ = false;
   entities_.clear();
   effects_.clear();
 }
 
 void World::applyScreenChange() {
   if (!restartPending_ && pending_ < 0) return;
+  wakeAll();
   // The old screen's last word, before its entities go; a change asked for now is too late.
   int asked = pending_;
   bool restart = restartPending_;
@@ -159,6 +168,7 @@ double World::pointerWall() const {
 }
 
 void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
+  wakeAll();
   std::vector<Entity*> under;
   const double wall = pointerWall();
   // An entity whose handler is empty neither acts nor stops the event.
@@ -177,6 +187,7 @@ void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
 }
 
 void World::dispatchInput(const InputEvent& ev) {
+  wakeAll();
   switch (ev.type) {
     case InputType::Move:
       mouseX_ = ev.x;
@@ -246,13 +257,13 @@ void World::frame(Canvas* canvas) {
 
   // 1. input
   ++liveFrames_;
-  std::vector<InputEvent> events;
-  events.swap(input_);
+  events_.swap(input_);
   inInput_ = true;
-  for (auto& ev : events) {
+  for (auto& ev : events_) {
     if (inputSeen) inputSeen(ev);
     dispatchInput(ev);
   }
+  events_.clear();
   if (mouseDown_) dispatchPointer(&Entity::onHold, kOnHold);
   inInput_ = false;
 
@@ -289,6 +300,7 @@ void World::frame(Canvas* canvas) {
       e->timed_ = false;
   }
   timed_.resize(kept);
+  if (!due_.empty()) wakeAll();
   for (Entity* e : due_)
     for (int n = 0; n < Entity::kTimers && !e->removed_; ++n)
       if (e->timer[size_t(n)] == 0) {
@@ -298,10 +310,8 @@ void World::frame(Canvas* canvas) {
       }
 
   // 3. per-frame update, then motion
-  each(stepping_, [](Entity& e) { e.onStep(); });
-  each([](Entity& e) {
-    if (e.moving()) e.motionStep();
-  });
+  steps();
+  motion();
 
   // 4. end of frame
   each(endStepping_, [](Entity& e) { e.onEndStep(); });
@@ -313,16 +323,98 @@ void World::frame(Canvas* canvas) {
   // 6. answers and ad events between frames
   std::vector<HttpEvent> answers;
   if (services_.http) services_.http->poll(answers);
+  if (!answers.empty()) wakeAll();
   for (auto& a : answers) each(kOnHttp, [&](Entity& e) { e.onHttp(a); });
   std::vector<AdEvent> ads;
   if (services_.adsPrimary) services_.adsPrimary->poll(ads);
   if (services_.adsSecondary && services_.adsSecondary != services_.adsPrimary)
     services_.adsSecondary->poll(ads);
+  if (!ads.empty()) wakeAll();
   for (auto& a : ads) each(kOnAd, [&](Entity& e) { e.onAd(a); });
 
   // 7. change of screen last
   purge();
   applyScreenChange();
+}
+
+void World::steps() {
+  ++stepsBegun_;
+  inSteps_ = true;
+  // An entity woken during the phase is stepped in it when its turn is still to come (rouse
+  // moves the bounds); one made during the phase waits for the next.
+  stepEnd_ = stepping_.size();
+  for (stepAt_ = 0; stepAt_ < stepEnd_ && stepAt_ < stepping_.size(); ++stepAt_) {
+    Entity& e = *stepping_[stepAt_];
+    if (e.removed_ || e.asleep_) continue;
+    stepOrder_ = e.order_;
+    e.onStep();
+  }
+  inSteps_ = false;
+  if (anyFellAsleep_) {
+    anyFellAsleep_ = false;
+    std::erase_if(stepping_, [](Entity* e) {
+      if (!e->asleep_) return false;
+      e->listed_ = false;
+      return true;
+    });
+  }
+}
+
+void World::motion() {
+  if (movingStale_) {
+    moving_.clear();
+    for (auto& e : entities_)
+      if (!e->removed_ && !e->asleep_) moving_.push_back(e.get());
+    movingStale_ = false;
+  }
+  for (Entity* e : moving_)
+    if (!e->removed_ && !e->asleep_ && e->moving()) e->motionStep();
+}
+
+void World::sleep(Entity* e) {
+  e->asleep_ = true;
+  e->sleptAt_ = stepsPassed(*e);
+  sleepers_.push_back(e);
+  anyFellAsleep_ = true;
+  movingStale_ = true;
+}
+
+void World::wake(Entity* e) {
+  woken_.clear();
+  std::erase(sleepers_, e);
+  woken_.push_back(e);
+  rouse(woken_);
+}
+
+void World::wakeAll() {
+  if (sleepers_.empty()) return;
+  woken_.clear();
+  woken_.swap(sleepers_);
+  rouse(woken_);
+}
+
+void World::rouse(std::vector<Entity*>& woken) {
+  // Each catches up while still asleep, before anything else can touch it.
+  for (Entity* e : woken) e->onWake();
+  for (Entity* e : woken) e->asleep_ = false;
+  movingStale_ = true;
+  std::erase_if(woken, [](Entity* e) { return e->listed_ || !(e->handlers_ & kOnStep); });
+  for (Entity* e : woken) e->listed_ = true;
+  if (woken.empty()) return;
+  auto byOrder = [](const Entity* a, const Entity* b) { return a->order_ < b->order_; };
+  std::sort(woken.begin(), woken.end(), byOrder);
+  if (inSteps_) {
+    // All were there when the phase began, so all land before its end; those before the one
+    // stepping now have had their turn.
+    size_t before = 0;
+    for (Entity* e : woken) before += e->order_ < stepOrder_;
+    stepAt_ += before;
+    stepEnd_ += woken.size();
+  }
+  merged_.clear();
+  std::merge(stepping_.begin(), stepping_.end(), woken.begin(), woken.end(),
+             std::back_inserter(merged_), byOrder);
+  stepping_.swap(merged_);
 }
 
 void World::draw(Canvas& c) {

@@ -126,6 +126,12 @@ class World {
     return false;
   }
 
+  // Wakes every sleeping entity (see Entity::asleep). A type that reads something the world
+  // does not watch calls it when that changes.
+  void wakeAll();
+  // Off, no entity sleeps: every step runs, as a check that sleeping changes nothing.
+  bool allowSleep = true;
+
   // --- the frame ---
   void pushInput(const InputEvent& ev) { input_.push_back(ev); }
   // One whole frame; draws when a canvas is given.
@@ -186,6 +192,15 @@ class World {
   friend class Entity;
   void adopt(std::unique_ptr<Entity> e, double x, double y);
   void enlistTimed(Entity* e);
+  void sleep(Entity* e);
+  void wake(Entity* e);
+  void rouse(std::vector<Entity*>& woken);
+  // Step phases in which e's turn to step has come, this one included once it has.
+  uint64_t stepsPassed(const Entity& e) const {
+    return stepsBegun_ - (inSteps_ && e.order_ > stepOrder_ ? 1 : 0);
+  }
+  void steps();
+  void motion();
   void purge();
   void clearEntities();
   void applyScreenChange();
@@ -232,7 +247,17 @@ class World {
   // Entities that may have a timer running, sorted by order_ when timedSorted_.
   std::vector<Entity*> timed_;
   bool timedSorted_ = true;
-  std::vector<Entity*> stepping_, endStepping_;  // those overriding onStep, onEndStep
+  // Those overriding onStep that are awake (and those that fell asleep in this step phase), and
+  // those overriding onEndStep; all in creation order.
+  std::vector<Entity*> stepping_, endStepping_;
+  std::vector<Entity*> sleepers_, woken_, merged_;
+  std::vector<Entity*> moving_;  // the entities awake, for the motion pass
+  bool movingStale_ = true, anyFellAsleep_ = false;
+  // The step phase under way: where it is, where it ends, the order of the one stepping.
+  bool inSteps_ = false;
+  size_t stepAt_ = 0, stepEnd_ = 0;
+  uint64_t stepOrder_ = 0, stepsBegun_ = 0;
+  std::vector<InputEvent> events_;  // the frame's input being handled
   EffectLayer effects_;
   EntityId nextId_ = 1;
   uint64_t frameNo_ = 0, liveFrames_ = 0;

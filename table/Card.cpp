@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/World.h"
 #include "shell/GameState.h"
@@ -14,6 +15,16 @@ namespace tz {
 
 namespace {
 constexpr double kDeg = M_PI / 180.0;
+
+// One frame of a card's drawn place easing after its place: the step and a sleeper's catch-up
+// must do the same arithmetic.
+double eased(double from, double to) {
+  return from + (to - from) * 0.1;
+}
+
+bool same(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // Where a seat's cards come home to, as seen from seat 1.
 void seat_home(int seat, double W, double H, double& tx, double& ty) {
@@ -67,8 +78,8 @@ void Card::onCreate() {
   frame = img;
   xx = s.width / 2;
   yy = s.height / 2 + 1600 - kFanLift;
-  drawX = x;
-  drawY = y;
+  drawX_ = x;
+  drawY_ = y;
 }
 
 void Card::layOut() {
@@ -140,25 +151,54 @@ bool Card::flyTo(double tx, double ty) {
   return false;
 }
 
+bool Card::Rest::operator==(const Rest& o) const {
+  return std::memcmp(v, o.v, sizeof v) == 0;
+}
+
+Card::Rest Card::rest() const {
+  return {{x, y, angle, depth, xscale, yscale, speed(), direction(), hspeed(), vspeed(), double(p),
+           double(dead), double(khich), double(picked), double(selected), double(prev_p),
+           double(current_p)}};
+}
+
+void Card::onWake() {
+  settle();
+}
+
+void Card::settle() {
+  // Asleep, a card only eases after a place that stays put, so once a step changes nothing the
+  // rest would not either.
+  for (uint64_t n = stepsSlept(); n > 0; --n) {
+    const double dx = eased(drawX_, x), dy = eased(drawY_, y);
+    if (same(dx, drawX_) && same(dy, drawY_)) break;
+    drawX_ = dx;
+    drawY_ = dy;
+  }
+}
+
 void Card::onStep() {
   GameState& g = gs(world());
   const double W = world().screen().width, H = world().screen().height;
+  const bool maySleep = owner_->cardsMaySleep();
+  Rest before{};
+  if (maySleep) before = rest();
 
-  drawX += (x - drawX) * 0.1;
+  drawX_ = eased(drawX_, x);
 
   // The pressed card rises; a chosen one stays up after the release until deselected.
-  if (g.on_click == id() && g.pick == 1) {
+  const bool pressed = g.on_click == id() && g.pick == 1;
+  if (pressed) {
     if (dead == 0 && p == int(g.your_number)) {
       picked = 1;
-      drawY += (y - 50 - drawY) * 0.1;
+      drawY_ = eased(drawY_, y - 50);
     }
   } else {
     // Selects rather than branches: which cards ease differs card to card, and mispredicts.
-    const bool ease = (selected == 1 && drawY > y) || selected == 0;
-    const double eased = drawY + (y - drawY) * 0.1;
-    drawY = ease ? eased : drawY;
+    const bool ease = (selected == 1 && drawY_ > y) || selected == 0;
+    const double e = eased(drawY_, y);
+    drawY_ = ease ? e : drawY_;
   }
-  selected = y <= drawY ? 0 : selected;
+  selected = y <= drawY_ ? 0 : selected;
 
   angle = (W / 2 - x) * 0.05;
 
@@ -230,6 +270,9 @@ void Card::onStep() {
   if (p != current_p && owner_->placeChanged) owner_->placeChanged();
   prev_p = current_p;
   current_p = p;
+
+  // At rest, with only the easing left to run: it sleeps until an event or the table wakes it.
+  if (maySleep && selected == 0 && !pressed && rest() == before) sleep();
 }
 
 void Card::onTimer(int n) {
@@ -270,7 +313,7 @@ void Card::onDraw(Canvas& c) {
   if (owner_->keyPick() == id() && p == 1 && dead == 0) {
     // The keys' choice stands up out of the fan with a bright edge.
     const double lift = 60 * yscale, a = angle * kDeg;
-    const double cx = drawX - lift * std::sin(a), cy = drawY - lift * std::cos(a);
+    const double cx = drawX() - lift * std::sin(a), cy = drawY() - lift * std::cos(a);
     c.drawSprite(face, img, cx, cy, xscale, yscale, angle);
     const double hw = 52 * xscale, hh = 72 * yscale, ca = std::cos(a), sa = std::sin(a);
     auto corner = [&](double lx, double ly, double& px, double& py) {
@@ -287,7 +330,7 @@ void Card::onDraw(Canvas& c) {
     c.setColor(col::white);
     return;
   }
-  c.drawSprite(face, img, drawX, drawY, xscale, yscale, angle);
+  c.drawSprite(face, img, drawX(), drawY(), xscale, yscale, angle);
 }
 
 void Card::onHold() {

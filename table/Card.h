@@ -96,6 +96,7 @@ class Card : public Entity {
   const char* typeName() const override { return card_name(card); }
   void onCreate() override;
   void onStep() override;
+  void onWake() override;
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
   void onHold() override;
@@ -107,13 +108,28 @@ class Card : public Entity {
   void layOut();
   int order() const { return card_order(card); }
 
+  // Where it is drawn: the place it eases after. A card at rest sleeps and works out the easing
+  // it slept through when it wakes or is asked.
+  double drawX() {
+    settle();
+    return drawX_;
+  }
+  double drawY() {
+    settle();
+    return drawY_;
+  }
+  void setDrawn(double dx, double dy) {
+    wake();
+    drawX_ = dx;
+    drawY_ = dy;
+  }
+
   // The fields every step reads come first, on the card's own first cache lines.
   // suit, img and keemat follow from the card and are set once, at its creation.
   const CardId card;
   int suit = 1, img = 0, keemat = 0, pos = 0, p = 0;
   int dead = 0, khich = 0, picked = 0, selected = 0;
   int prev_p = 0, current_p = 0;
-  double drawX = 0, drawY = 0;
   double xx = 0, yy = 0;
   double fanAngle = 90;  // its own direction on the fan at the last layout
 
@@ -124,6 +140,14 @@ class Card : public Entity {
   double card_ang = 90, ang_diff = 3.1;
 
  private:
+  double drawX_ = 0, drawY_ = 0;
+  // What a step may change besides the easing: a step that leaves it as it was is at rest.
+  struct Rest {
+    double v[17];
+    bool operator==(const Rest& o) const;
+  };
+  Rest rest() const;
+  void settle();
   // One step of a flight; true once it got there.
   bool flyTo(double tx, double ty);
   // The cosine and sine of fanAngle, worked out again only when it changed.

@@ -1,6 +1,7 @@
 #include "table/controller.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/Input.h"
 #include "shell/DayDeal.h"
@@ -186,12 +187,14 @@ void controller::dealFromMap() {
   const ScreenDef& scr = world().screen();
   for (CardId id : hands[0]) {
     Card* c = makeCard(id, int(id), 1, 0, 1);
-    c->x = c->drawX = scr.width / 2, c->y = c->drawY = scr.height / 2;
+    c->x = scr.width / 2, c->y = scr.height / 2;
+    c->setDrawn(c->x, c->y);
     c->p = 0;
   }
   for (CardId id : hands[kWaste]) {
     Card* c = makeCard(id, int(id), 1, 0, 1);
-    c->x = c->drawX = 760, c->y = c->drawY = 150;
+    c->x = 760, c->y = 150;
+    c->setDrawn(c->x, c->y);
     c->p = kWaste;
     c->dead = 3;
     g.pile_f.push_back(c->id());
@@ -330,6 +333,40 @@ int controller::paced(int frames) const {
   const GameState& g = gs(world());
   // A shared table keeps the pace both devices agreed on.
   return g.multiplayer_mod ? frames : tz::paced(g.options, frames);
+}
+
+void controller::onStep() {
+  const GameState& g = gs(world());
+  // The cards step right after the table, so what it sees here is what they will read. Only
+  // the local table's own deal lets them sleep: a shared one moves them from outside.
+  cardsMaySleep_ = world().allowSleep && !g.multiplayer_mod && remoteSeat == 0 && !placeChanged &&
+                   !localChoice && cards_.size() == size_t(kCards) &&
+                   cards_.front()->id() == id() + 1 && cards_.back()->id() == id() + kCards;
+  auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const std::array<uint64_t, 20> now = {g.on_click,
+                                        bits(g.pick),
+                                        bits(g.your_number),
+                                        bits(g.pcard),
+                                        bits(g.move),
+                                        bits(g.cardplayed),
+                                        bits(g.turnPlayer),
+                                        bits(g.suit),
+                                        bits(g.radL),
+                                        g.options.largeCards,
+                                        bits(world().screen().width),
+                                        bits(world().screen().height),
+                                        bits(flightStep()),
+                                        inPlay(0),
+                                        inPlay(1),
+                                        inPlay(2),
+                                        inPlay(3),
+                                        inPlay(4),
+                                        inPlay(5),
+                                        cardsMaySleep_};
+  if (now != cardInputs_ || !cardsMaySleep_) {
+    cardInputs_ = now;
+    world().wakeAll();
+  }
 }
 
 double controller::flightStep() const {

@@ -23,6 +23,8 @@ class controller : public Entity {
   TZ_ENTITY(controller)
   ~controller() override;
   void onCreate() override;
+  // Wakes its sleeping cards when what their steps read beyond their own fields changed.
+  void onStep() override;
   void onTimer(int n) override;
   void onGlobalRelease() override;
   void onKeyPress(int k) override;
@@ -94,6 +96,8 @@ class controller : public Entity {
   // A wait of the computer seats at the chosen game speed, and a card's flight a frame.
   int paced(int frames) const;
   double flightStep() const;
+  // Whether its cards may sleep at rest (see Card): set each frame before they step.
+  bool cardsMaySleep() const { return cardsMaySleep_; }
 
   // --- keyboard play (an option) ---
   // The card of seat 1's fan the keys point at; 0 for none.
@@ -154,6 +158,8 @@ class controller : public Entity {
   DealKeeper* keeper_ = nullptr;  // the local table's deal is kept for a restart
   void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
+  bool cardsMaySleep_ = false;
+  std::array<uint64_t, 20> cardInputs_{};
 };
 
 // Names of seat N's player (n1 .. n4).

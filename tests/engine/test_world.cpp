@@ -370,3 +370,88 @@ TEST_F(WorldTest, LookupsByTypeFollowTheClassTree) {
   EXPECT_EQ(w->find<Speaker>(), nullptr);
   EXPECT_EQ(w->count<Dog>(), 0);
 }
+
+namespace {
+
+// Sleeps after every step it is let; notes its steps and the steps it slept through.
+struct Sleeper : Entity {
+  TZ_ENTITY(Sleeper)
+  void onStep() override {
+    ++steps;
+    if (wakeOthers) world().wakeAll();
+    if (sleepy) sleep();
+  }
+  void onWake() override { slept.push_back(int(stepsSlept())); }
+  int steps = 0;
+  bool sleepy = true, wakeOthers = false;
+  std::vector<int> slept;
+};
+
+using SleepTest = WorldTest;
+
+TEST_F(SleepTest, ASleeperIsSkippedAndCatchesUpOnTheStepsItSlept) {
+  auto* front = w->create<Sleeper>(0, 0);
+  auto* s = w->create<Sleeper>(0, 0);
+  auto* back = w->create<Sleeper>(0, 0);
+  front->sleepy = back->sleepy = false;
+  frames(5);
+  EXPECT_EQ(s->steps, 1);
+  EXPECT_TRUE(s->asleep());
+  // Woken by one stepping before it: it steps in the same frame, having slept through 4.
+  front->wakeOthers = true;
+  frames(1);
+  front->wakeOthers = false;
+  EXPECT_EQ(s->steps, 2);
+  EXPECT_EQ(s->slept, std::vector<int>{4});
+  // Woken by one stepping after it: its turn in this frame has gone by, and counts as slept.
+  frames(2);
+  back->wakeOthers = true;
+  frames(1);
+  back->wakeOthers = false;
+  EXPECT_EQ(s->steps, 2);
+  EXPECT_EQ(s->slept, (std::vector<int>{4, 3}));
+  frames(1);
+  EXPECT_EQ(s->steps, 3);
+  EXPECT_TRUE(s->asleep());
+}
+
+TEST_F(SleepTest, EventsMakingAndRemovingWakeEverySleeper) {
+  auto* s = w->create<Sleeper>(0, 0);
+  auto* other = w->create<Sleeper>(0, 0);
+  other->sleepy = false;
+  const std::vector<std::function<void()>> events = {
+      [&] { other->setTimer(0, 1); },
+      [&] {
+        w->pushInput({InputType::KeyDown, 0, 0, 'A'});
+      },
+      [&] { w->create<Sleeper>(0, 0)->sleepy = false; },
+      [&] { w->all<Sleeper>().back()->remove(); },
+      [&] { s->setSpeed(0); },
+  };
+  frames(1);
+  for (size_t i = 0; i < events.size(); ++i) {
+    const int steps = s->steps;
+    frames(2);
+    ASSERT_TRUE(s->asleep()) << i;
+    ASSERT_EQ(s->steps, steps) << i;
+    events[i]();
+    frames(2);
+    EXPECT_EQ(s->steps, steps + 1) << i;
+    EXPECT_EQ(s->slept.size(), i + 1) << i;
+  }
+}
+
+TEST_F(SleepTest, NothingSleepsWhileItMovesOrWhileSleepIsOff) {
+  auto* moving = w->create<Sleeper>(0, 0);
+  moving->setHV(1, 0);
+  frames(3);
+  EXPECT_EQ(moving->steps, 3);
+  EXPECT_DOUBLE_EQ(moving->x, 3);
+  w->allowSleep = false;
+  auto* still = w->create<Sleeper>(0, 0);
+  frames(3);
+  EXPECT_EQ(still->steps, 3);
+  EXPECT_FALSE(still->asleep());
+}
+
+}  // namespace

@@ -105,7 +105,7 @@ TEST(Hand, CardsReactOnlyOnTheTurnAndBelowTheLine) {
   EXPECT_EQ(tb.g().on_click, tb.c(card_05a)->id());
   EXPECT_EQ(tb.c(card_05a)->selected, 1);
   tb.step(10);
-  EXPECT_LT(tb.c(card_05a)->drawY, tb.c(card_05a)->y - 30);  // risen
+  EXPECT_LT(tb.c(card_05a)->drawY(), tb.c(card_05a)->y - 30);  // risen
   tb.release(px, py);
   ASSERT_TRUE(tb.until([&] { return !tb.plays().empty(); }, 5));
   EXPECT_EQ(tb.plays()[0].cards[0], card_05a);
@@ -180,11 +180,11 @@ TEST(Hand, CardOfAnotherSuitIsRefusedWhileTheLedSuitIsHeld) {
   // The chosen card stays up a while, then sinks back; the mark goes after 50 frames.
   tb.step(10);
   EXPECT_EQ(wrong->selected, 1);
-  EXPECT_LT(wrong->drawY, wrong->y - 20);
+  EXPECT_LT(wrong->drawY(), wrong->y - 20);
   tb.step(10);
   EXPECT_EQ(wrong->selected, 0);
   tb.step(29);
-  EXPECT_NEAR(wrong->drawY, wrong->y, 1);
+  EXPECT_NEAR(wrong->drawY(), wrong->y, 1);
   EXPECT_EQ(tb.count<oWrong>(), 1);
   tb.step();
   EXPECT_EQ(tb.count<oWrong>(), 0);

@@ -159,9 +159,84 @@ TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
   EXPECT_EQ(fnv1a(rec), kGoldenDigest) << "the deal record's digest is now " << hex;
 }
 
+// Everything a frame leaves in an entity that anyone can read. The drawn places of cards are
+// read only now and then, so sleeping cards also catch up on long sleeps.
+std::vector<double> seen(Entity* e, bool drawn) {
+  std::vector<double> v = {double(e->id()),
+                           e->x,
+                           e->y,
+                           e->xprevious,
+                           e->yprevious,
+                           e->depth,
+                           e->angle,
+                           double(e->sprite),
+                           e->frame,
+                           e->xscale,
+                           e->yscale,
+                           e->alpha,
+                           double(e->visible),
+                           e->speed(),
+                           e->direction(),
+                           e->hspeed(),
+                           e->vspeed(),
+                           double(e->onPath()),
+                           e->frameSpeed,
+                           e->gravity};
+  for (int t : e->timer) v.push_back(t);
+  if (auto* c = dynamic_cast<Card*>(e)) {
+    for (double f : {double(c->card), double(c->pos), double(c->p), double(c->dead),
+                     double(c->khich), double(c->picked), double(c->selected), double(c->prev_p),
+                     double(c->current_p), c->xx, c->yy, c->fanAngle, c->card_ang, c->ang_diff})
+      v.push_back(f);
+    if (drawn) {
+      v.push_back(c->drawX());
+      v.push_back(c->drawY());
+    }
+  }
+  return v;
+}
+
+TEST(SelfPlay, SleepingCardsLeaveEveryFrameAsItWas) {
+  for (uint64_t seed : {uint64_t(5), kGoldenSeed}) {
+    SCOPED_TRACE(seed);
+    SelfPlay on(seed), off(seed);
+    off.world().allowSleep = false;
+    std::ostringstream recOn, recOff;
+    on.recorder().writeTo(recOn);
+    off.recorder().writeTo(recOff);
+    uint64_t frames = 0, sleepingFrames = 0;
+    for (int deal = 0; deal < 3; ++deal) {
+      std::string err;
+      ASSERT_TRUE(on.startDeal(err) && off.startDeal(err)) << err;
+      for (bool over = false; !over;) {
+        bool overOff = false;
+        ASSERT_TRUE(on.stepDeal(err, over)) << err;
+        ASSERT_TRUE(off.stepDeal(err, overOff)) << err;
+        ASSERT_EQ(over, overOff);
+        const bool drawn = ++frames % 13 == 0;
+        auto a = on.world().all<Entity>(), b = off.world().all<Entity>();
+        ASSERT_EQ(a.size(), b.size()) << "frame " << frames;
+        int asleep = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+          ASSERT_STREQ(a[i]->typeName(), b[i]->typeName());
+          ASSERT_EQ(seen(a[i], drawn), seen(b[i], drawn))
+              << a[i]->typeName() << " at frame " << frames;
+          ASSERT_FALSE(b[i]->asleep());
+          asleep += a[i]->asleep();
+        }
+        sleepingFrames += asleep >= 40;
+      }
+    }
+    EXPECT_EQ(recOn.str(), recOff.str());
+    // Most frames most cards slept, or this showed nothing.
+    EXPECT_GT(sleepingFrames, frames / 2);
+  }
+}
+
 TEST(SelfPlay, CommandPrintsOneSummaryAndAppendsTheRecord) {
   // One file per process: several checkouts may run their tests on one machine at once.
-  std::string path = ::testing::TempDir() + "tamzel_selfplay_record." + std::to_string(getpid()) + ".jsonl";
+  std::string path =
+      ::testing::TempDir() + "tamzel_selfplay_record." + std::to_string(getpid()) + ".jsonl";
   std::remove(path.c_str());
   std::ostringstream out, err;
   ASSERT_EQ(run_selfplay(3, 9, path, out, err), 0) << err.str();
