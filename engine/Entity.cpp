@@ -66,6 +66,7 @@ void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
   pathSpeed_ = spd;
   pathEnd_ = end;
   pathPos_ = 0;
+  pathSeg_ = 0;
   pathDX_ = pathDY_ = 0;
   if (p && !p->pts.empty() && !absolute) {
     pathDX_ = x - p->pts.front().x;
@@ -108,7 +109,7 @@ void Entity::motionStep() {
           break;
       }
     }
-    Path::Pt p = path_->at(pathPos_);
+    Path::Pt p = path_->at(pathPos_, pathSeg_);
     x = p.x + pathDX_;
     y = p.y + pathDY_;
     if (pathEnd_ == PathEnd::Stop && L > 0 && pathPos_ >= L) path_ = nullptr;

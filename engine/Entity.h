@@ -70,6 +70,9 @@ class alignas(64) Entity {
   virtual bool holdsPointer() const { return false; }
   // Woken: catch up on what the sleep put off, before anything reads or writes it.
   virtual void onWake() {}
+  // True for a type whose onTimer changes nothing but itself and the effects: its timers wake
+  // only itself.
+  virtual bool timerKeepsToItself() const { return false; }
 
   void drawSelf(Canvas& c);
 
@@ -140,6 +143,7 @@ class alignas(64) Entity {
   bool timed_ = false;  // in the world's list of entities with timers
   bool towardsKnown_ = false;
   bool asleep_ = false;
+  bool rousing_ = false;  // being woken with others
   bool listed_ =
       true;  // in the world's list of awake steppers (a sleeper leaves it after the step)
 
@@ -179,6 +183,7 @@ class alignas(64) Entity {
   uint64_t sleptAt_ = 0;  // the world's steps counted when it last stepped or caught up
   double speed_ = 0, direction_ = 0;
   double pathPos_ = 0, pathSpeed_ = 0, pathDX_ = 0, pathDY_ = 0;
+  size_t pathSeg_ = 0;  // where the last point on the path was found
   PathEnd pathEnd_ = PathEnd::Stop;
   const std::type_info* type_ = nullptr;  // the type it was created as
   // The type last asked for by World::as and whether it is one: loops ask one type of many.

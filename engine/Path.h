@@ -21,13 +21,26 @@ struct Path {
   }
   // The point at distance d along the path (clamped to its ends).
   Pt at(double d) const {
+    size_t seg = 0;
+    return at(d, seg);
+  }
+  // The same, starting the search from the segment of the last answer (kept in seg): an entity
+  // on a path asks for one point after another.
+  Pt at(double d, size_t& seg) const {
     if (pts.empty()) return {0, 0};
     prepare();
     size_t n = pts.size();
     if (cum_.size() < 2 || d <= 0) return pts.front();
     if (d >= cum_.back()) return closed ? pts.front() : pts.back();
-    // cum_[i] is the distance to point i (point n is the first again on a closed path).
-    size_t i = size_t(std::upper_bound(cum_.begin(), cum_.end(), d) - cum_.begin());
+    // cum_[i] is the distance to point i (point n is the first again on a closed path); i is
+    // the first point further than d.
+    size_t i = seg;
+    if (!(i >= 1 && i < cum_.size() && cum_[i - 1] <= d && d < cum_[i])) {
+      ++i;
+      if (!(i >= 1 && i < cum_.size() && cum_[i - 1] <= d && d < cum_[i]))
+        i = size_t(std::upper_bound(cum_.begin(), cum_.end(), d) - cum_.begin());
+    }
+    seg = i;
     const Pt& a = pts[(i - 1) % n];
     const Pt& b = pts[i % n];
     double s = cum_[i] - cum_[i - 1];

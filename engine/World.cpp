@@ -40,6 +40,7 @@ void World::enterScreenNow(const std::string& name) {
 
 void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
   wakeAll();
+  ++census_;
   Entity* raw = e.get();
   raw->world_ = this;
   raw->id_ = nextId_++;
@@ -63,6 +64,7 @@ void World::enlistTimed(Entity* e) {
 void World::remove(Entity* e) {
   if (!e || e->removed_) return;
   wakeAll();
+  ++census_;
   e->removed_ = true;
   anyRemoved_ = true;
   e->onRemove();
@@ -97,6 +99,7 @@ void World::purge() {
 
 void World::clearEntities() {
   // Leaving a screen is not a removal: the entities just go, without their handlers.
+  ++census_;
   for (auto& e : entities_) e->removed_ = true;
   timed_.clear();
   timedSorted_ = true;
@@ -300,7 +303,7 @@ void World::frame(Canvas* canvas) {
       e->timed_ = false;
   }
   timed_.resize(kept);
-  if (!due_.empty()) wakeAll();
+  if (!due_.empty()) wakeForTimers();
   for (Entity* e : due_)
     for (int n = 0; n < Entity::kTimers && !e->removed_; ++n)
       if (e->timer[size_t(n)] == 0) {
@@ -386,6 +389,21 @@ void World::wake(Entity* e) {
   rouse(woken_);
 }
 
+void World::wakeForTimers() {
+  for (Entity* e : due_)
+    if (!e->timerKeepsToItself()) return wakeAll();
+  woken_.clear();
+  for (Entity* e : due_)
+    if (e->asleep_ && !e->rousing_) {
+      e->rousing_ = true;
+      woken_.push_back(e);
+    }
+  if (woken_.empty()) return;
+  std::erase_if(sleepers_, [](const Entity* e) { return e->rousing_; });
+  for (Entity* e : woken_) e->rousing_ = false;
+  rouse(woken_);
+}
+
 void World::wakeAll() {
   if (sleepers_.empty()) return;
   woken_.clear();
@@ -402,7 +420,9 @@ void World::rouse(std::vector<Entity*>& woken) {
   for (Entity* e : woken) e->listed_ = true;
   if (woken.empty()) return;
   auto byOrder = [](const Entity* a, const Entity* b) { return a->order_ < b->order_; };
-  std::sort(woken.begin(), woken.end(), byOrder);
+  // They fell asleep in step order, mostly.
+  if (!std::is_sorted(woken.begin(), woken.end(), byOrder))
+    std::sort(woken.begin(), woken.end(), byOrder);
   if (inSteps_) {
     // All were there when the phase began, so all land before its end; those before the one
     // stepping now have had their turn.

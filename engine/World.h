@@ -138,6 +138,8 @@ class World {
   void frame(Canvas* canvas);
   void draw(Canvas& c);
   uint64_t frameNo() const { return frameNo_; }
+  // Changes whenever an entity is made or removed: what was found among them holds until then.
+  uint64_t census() const { return census_; }
   // Frames whose logic ran: a frame held by a message counts in frameNo() only.
   uint64_t liveFrames() const { return liveFrames_; }
   // Hears every input event as it is handed to the entities (not those a message swallowed).
@@ -195,6 +197,8 @@ class World {
   void sleep(Entity* e);
   void wake(Entity* e);
   void rouse(std::vector<Entity*>& woken);
+  // Before timers fire: those due wake, and every sleeper unless all keep to themselves.
+  void wakeForTimers();
   // Step phases in which e's turn to step has come, this one included once it has.
   uint64_t stepsPassed(const Entity& e) const {
     return stepsBegun_ - (inSteps_ && e.order_ > stepOrder_ ? 1 : 0);
@@ -260,7 +264,7 @@ class World {
   std::vector<InputEvent> events_;  // the frame's input being handled
   EffectLayer effects_;
   EntityId nextId_ = 1;
-  uint64_t frameNo_ = 0, liveFrames_ = 0;
+  uint64_t frameNo_ = 0, liveFrames_ = 0, census_ = 0;
   double mouseX_ = -1e9, mouseY_ = -1e9;
   bool mouseDown_ = false;
   bool pointerStopped_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/World.h"
 #include "shell/GameState.h"
@@ -152,7 +151,10 @@ bool Card::flyTo(double tx, double ty) {
 }
 
 bool Card::Rest::operator==(const Rest& o) const {
-  return std::memcmp(v, o.v, sizeof v) == 0;
+  uint64_t diff = 0;
+  for (size_t i = 0; i < std::size(v); ++i)
+    diff |= std::bit_cast<uint64_t>(v[i]) ^ std::bit_cast<uint64_t>(o.v[i]);
+  return diff == 0;
 }
 
 Card::Rest Card::rest() const {

@@ -96,6 +96,25 @@ void oDrawPlayers::onCreate() {
   follow();
 }
 
+void oDrawPlayers::lookUp() {
+  World& w = world();
+  if (census_ == w.census() && std::equal(face, face + 5, facesFor_)) return;
+  census_ = w.census();
+  std::copy(face, face + 5, facesFor_);
+  for (int s = 1; s <= 4; ++s) faces_[s] = w.byId(face[s]);
+  table_ = w.find<controller>();
+}
+
+Entity* oDrawPlayers::faceOf(int s) {
+  lookUp();
+  return faces_[s];
+}
+
+const controller* oDrawPlayers::table() {
+  lookUp();
+  return table_;
+}
+
 void oDrawPlayers::follow() {
   int local = int(gs(world()).your_number);
   if (local >= 1 && local <= 4)
@@ -105,7 +124,7 @@ void oDrawPlayers::follow() {
     }
   for (int s = 1; s <= 4; ++s) {
     const int at = face_seat(s, local);
-    if (Entity* f = world().byId(face[s])) f->x = sx[at], f->y = sy[at];
+    if (Entity* f = faceOf(s)) f->x = sx[at], f->y = sy[at];
   }
 }
 
@@ -115,10 +134,9 @@ void oDrawPlayers::onStep() {
   if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
   follow();
   // A seat that got away fades, face and all.
-  const SeatsInPlay in(world());
+  const SeatsInPlay in(world(), table());
   for (int s = 1; s <= 4; ++s)
-    if (Entity* f = world().byId(face[s]))
-      f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
+    if (Entity* f = faceOf(s)) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {

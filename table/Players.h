@@ -7,6 +7,7 @@
 namespace tz {
 
 struct GameState;
+class controller;
 
 // Seat s is drawn at place ((s - your_number) mod 4) + 1; the local player is always at place 1.
 int place_of_seat(int seat, int your_number);
@@ -30,6 +31,14 @@ class oDrawPlayers : public Entity {
  private:
   void homes();
   void follow();
+  // The faces and the table, looked up again only when an entity was made or removed.
+  Entity* faceOf(int s);
+  const controller* table();
+  Entity* faces_[5] = {};
+  EntityId facesFor_[5] = {};
+  const controller* table_ = nullptr;
+  uint64_t census_ = ~uint64_t(0);
+  void lookUp();
 };
 
 // The faces of seats 2 to 4, by name or by the seat's default.
@@ -65,6 +74,7 @@ class oTurnbox : public Entity {
   TZ_ENTITY(oTurnbox)
   void onCreate() override;
   void onTimer(int n) override;
+  bool timerKeepsToItself() const override { return true; }
   void onDraw(Canvas& c) override;
   std::string name;
 };

@@ -32,6 +32,7 @@ bool seat_in_play(World& w, int n);
 class SeatsInPlay {
  public:
   explicit SeatsInPlay(World& w);
+  SeatsInPlay(World& w, const controller* table) : w_(w), table_(table) {}
   bool operator()(int n) const;
 
  private:

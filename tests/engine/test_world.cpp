@@ -441,6 +441,28 @@ TEST_F(SleepTest, EventsMakingAndRemovingWakeEverySleeper) {
   }
 }
 
+// A sleeper whose own timers keep to itself: they wake it alone.
+struct QuietSleeper : Sleeper {
+  TZ_ENTITY(QuietSleeper)
+  void onTimer(int) override { ++timers; }
+  bool timerKeepsToItself() const override { return true; }
+  int timers = 0;
+};
+
+TEST_F(SleepTest, ATimerThatKeepsToItselfWakesOnlyItsOwner) {
+  auto* s = w->create<Sleeper>(0, 0);
+  auto* quiet = w->create<QuietSleeper>(0, 0);
+  frames(2);
+  ASSERT_TRUE(s->asleep() && quiet->asleep());
+  quiet->setTimer(0, 2);
+  frames(2);
+  EXPECT_EQ(quiet->timers, 1);
+  EXPECT_EQ(quiet->steps, 2);
+  EXPECT_EQ(quiet->slept, std::vector<int>{2});
+  EXPECT_EQ(s->steps, 1);
+  EXPECT_TRUE(s->asleep());
+}
+
 TEST_F(SleepTest, NothingSleepsWhileItMovesOrWhileSleepIsOff) {
   auto* moving = w->create<Sleeper>(0, 0);
   moving->setHV(1, 0);
