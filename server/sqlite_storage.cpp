@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -73,9 +74,10 @@ const std::string kYesterday = "SELECT * FROM (SELECT * FROM (" + kSelectPlayers
                                "WHERE day = ?1 - 1 AND today > 0 ORDER BY today DESC, name LIMIT ?2)) "
                                "ORDER BY 5 DESC, 1 LIMIT ?2";
 const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
-// After a write the record is on its day, so its columns are the day's values: the answer needs
-// no read of its own.
-#define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
+// After a write the record is on its day, so its columns are the day's values. Read back by a
+// lookup of its own on the writer: RETURNING made and dropped a table for each write, a fifth of
+// what a write cost.
+const char* const kStoredPlayer = "SELECT name, total, photo, today, yesterday, version FROM players WHERE name = ?1";
 
 // ?1 day, ?2 name, ?3 total, ?4 photo, ?5 today, ?6 version or NULL, ?7 now, ?8 growth
 // rate, ?9 a new record's credit seconds, ?10 credit seconds carried (see Growth).
@@ -90,20 +92,24 @@ const std::string kFindPlayer = kSelectPlayers + "WHERE name = ?2";
 #define NEW_TOTAL "max(min(CASE WHEN ?3 > 0 THEN ?3 ELSE total END, total + " ALLOW "), " NEW_TODAY ")"
 #define GROWTH "max(0, " NEW_TOTAL " - total, " NEW_TODAY " - " TODAY_ON("?1") ")"
 #define FIRST_ALLOW "(CASE WHEN ?8 = 0 THEN " UNBOUNDED " ELSE min(" UNBOUNDED ", ?8 * ?9) END)"
+// What a write sets on a record of any day but its day and yesterday.
+#define SAME_DAY_SET                                                                                  \
+    "total = " NEW_TOTAL ", photo = ?4, today = " NEW_TODAY ", version = coalesce(?6, version), "     \
+    "credit_at = CASE WHEN ?8 = 0 THEN credit_at ELSE max(" ANCHOR " + (" GROWTH " + ?8 - 1) / ?8, ?7 - ?10) END, " \
+    "bounded = bounded + (?3 > total + " ALLOW " OR ?5 > " TODAY_ON("?1") " + " ALLOW ")"
 const char* const kUpsert =
     "INSERT INTO players(name, total, photo, today, day, yesterday, version, credit_at, bounded) "
     "VALUES(?2, max(min(?3, " FIRST_ALLOW "), min(?5, " FIRST_ALLOW ")), ?4, min(?5, " FIRST_ALLOW
     "), ?1, 0, coalesce(?6, ''), "
     "CASE WHEN ?8 = 0 THEN 0 ELSE max(?7 - ?9 + (min(max(?3, ?5), " FIRST_ALLOW ") + ?8 - 1) / ?8, ?7 - ?10) END, "
     "?3 > " FIRST_ALLOW " OR ?5 > " FIRST_ALLOW ") "
-    "ON CONFLICT(name) DO UPDATE SET "
-    "total = " NEW_TOTAL ", photo = excluded.photo, yesterday = " YESTERDAY_ON("?1") ", today = " NEW_TODAY
-    ", day = ?1, version = coalesce(?6, version), "
-    "credit_at = CASE WHEN ?8 = 0 THEN credit_at ELSE max(" ANCHOR " + (" GROWTH " + ?8 - 1) / ?8, ?7 - ?10) END, "
-    "bounded = bounded + (?3 > total + " ALLOW " OR ?5 > " TODAY_ON("?1") " + " ALLOW ") " RETURNING_PLAYER;
+    "ON CONFLICT(name) DO UPDATE SET " SAME_DAY_SET ", yesterday = " YESTERDAY_ON("?1") ", day = ?1";
+// The write of a record already on the day ?1, with the same parameters. It leaves day and
+// yesterday out, so SQLite leaves the yesterday index alone.
+const char* const kSameDay = "UPDATE players SET " SAME_DAY_SET " WHERE name = ?2 AND day = ?1";
 
 const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YESTERDAY_ON(
-    "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2" RETURNING_PLAYER;
+    "?1") ", today = ?5, day = ?1, version = coalesce(?6, version) WHERE name = ?2";
 
 const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
 const char* const kFindRoom =
@@ -178,6 +184,24 @@ public:
         return st;
     }
 
+    // SQLite's own busy timeout sleeps 1, 2, 5, 10 ms and more between tries, so a writer held
+    // back by a checkpoint of a few milliseconds slept 18; short steps take the lock soon after
+    // it is free.
+    void wait_when_busy(std::chrono::milliseconds limit) {
+        busy_limit_ = limit;
+        sqlite3_busy_handler(
+            db_,
+            [](void* self, int tries) -> int {
+                auto& c = *static_cast<SqliteConnection*>(self);
+                const auto now = std::chrono::steady_clock::now();
+                if (tries == 0) c.busy_since_ = now;
+                if (now - c.busy_since_ >= c.busy_limit_) return 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                return 1;
+            },
+            this);
+    }
+
     int changes() const { return sqlite3_changes(db_); }
     sqlite3* handle() const { return db_; }
 
@@ -187,6 +211,8 @@ private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
     std::unordered_map<const char*, sqlite3_stmt*> by_address_;
+    std::chrono::milliseconds busy_limit_{0};
+    std::chrono::steady_clock::time_point busy_since_;
 };
 
 namespace {
@@ -359,6 +385,7 @@ int count_frames(void* frames, sqlite3*, const char*, int n) {
 
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path), writer_(std::make_unique<SqliteConnection>(path)) {
+    writer_->wait_when_busy(std::chrono::milliseconds(5000));
     writer_->exec(kSchema);
     add_missing_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
@@ -407,12 +434,12 @@ void SqliteStorage::write_loop() {
         if (checkpoint_first_) {
             // The last write failed, perhaps on a full disk: free the log's
             // space first, or this write fails the same way.
-            sqlite3_busy_timeout(writer_->handle(), 50);
+            writer_->wait_when_busy(std::chrono::milliseconds(50));
             if (truncate_log(writer_->handle()) == SQLITE_OK) {
                 checkpoint_first_ = false;
                 wal_frames_ = 0;
             }
-            sqlite3_busy_timeout(writer_->handle(), 5000);
+            writer_->wait_when_busy(std::chrono::milliseconds(5000));
         }
         try {
             Transaction tx(*writer_);
@@ -449,9 +476,9 @@ void SqliteStorage::checkpoint_after(bool failed) {
     if (failed) checkpoint_first_ = true;
     const int frames = wal_frames_;
     if (frames >= kWriterCheckpointFrames) {
-        sqlite3_busy_timeout(writer_->handle(), 50);
+        writer_->wait_when_busy(std::chrono::milliseconds(50));
         if (truncate_log(writer_->handle()) == SQLITE_OK) wal_frames_ = 0;
-        sqlite3_busy_timeout(writer_->handle(), 5000);
+        writer_->wait_when_busy(std::chrono::milliseconds(5000));
     } else if (frames >= kCheckpointFrames) {
         {
             std::lock_guard lock(stop_mu_);
@@ -500,18 +527,25 @@ void SqliteStorage::submit_then(Submission s, std::int64_t day,
     auto stored = std::make_shared<std::optional<Player>>();
     enqueue({[s = std::move(s), day, stored](SqliteConnection& c) {
                  const bool create = s.total > 0 || s.today > 0;
-                 Stmt st(c, create ? kUpsert : kUpdateOnly);
-                 st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
-                 st.bind(6, s.version);
-                 if (create) {
-                     const Growth& g = s.growth;
-                     st.bind(3, s.total).bind(7, g.now).bind(8, g.rate).bind(9, g.first_seconds);
-                     st.bind(10, g.carry_seconds);
-                 }
+                 // True when a record was written.
+                 auto write = [&](const char* sql) {
+                     Stmt st(c, sql);
+                     st.bind(1, day).bind(2, s.name).bind(4, std::int64_t{s.photo_centi}).bind(5, s.today);
+                     st.bind(6, s.version);
+                     if (create) {
+                         const Growth& g = s.growth;
+                         st.bind(3, s.total).bind(7, g.now).bind(8, g.rate).bind(9, g.first_seconds);
+                         st.bind(10, g.carry_seconds);
+                     }
+                     st.step();
+                     return c.changes() > 0;
+                 };
+                 const bool wrote = create ? write(kSameDay) || write(kUpsert) : write(kUpdateOnly);
                  stored->reset();
+                 if (!wrote) return;
+                 Stmt st(c, kStoredPlayer);
+                 st.bind(1, s.name);
                  if (st.step()) *stored = read_player(st);
-                 while (st.step()) {
-                 }
              },
              [stored, done = std::move(done)](std::exception_ptr e) {
                  done(e, e ? std::nullopt : std::move(*stored));
