@@ -23,6 +23,7 @@ void Entity::setHV(double h, double v) {
   if (asleep_) wake();
   hspeed_ = h;
   vspeed_ = v;
+  noteMotion();
   speed_ = std::hypot(h, v);
   if (speed_ > 0) direction_ = std::fmod(std::atan2(-v, h) / kDeg + 360.0, 360.0);
 }
@@ -39,6 +40,7 @@ void Entity::setMotion(double dir, double spd) {
   }
   hspeed_ = spd * trigCos_;
   vspeed_ = -spd * trigSin_;
+  noteMotion();
 }
 void Entity::setSpeed(double s) {
   setMotion(direction_, s);
@@ -63,6 +65,7 @@ void Entity::moveTowards(double tx, double ty, double spd) {
 void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
   if (asleep_) wake();
   path_ = p;
+  noteMotion();
   pathSpeed_ = spd;
   pathEnd_ = end;
   pathPos_ = 0;
@@ -112,7 +115,7 @@ void Entity::motionStep() {
     Path::Pt p = path_->at(pathPos_, pathSeg_);
     x = p.x + pathDX_;
     y = p.y + pathDY_;
-    if (pathEnd_ == PathEnd::Stop && L > 0 && pathPos_ >= L) path_ = nullptr;
+    if (pathEnd_ == PathEnd::Stop && L > 0 && pathPos_ >= L) endPath();
   }
   if (frameSpeed != 0 && sprite >= 0) {
     const SpriteInfo* si = world_->sprites().info(sprite);
@@ -134,9 +137,15 @@ bool Entity::hit(double px, double py) const {
   }
   // Into the entity's own unrotated, unscaled frame.
   double dx = px - x, dy = py - y;
-  double a = angle * kDeg;
-  double lx = dx * std::cos(a) - dy * std::sin(a);
-  double ly = dx * std::sin(a) + dy * std::cos(a);
+  // A fan is hit-tested card by card for every point tried; the cards keep their angles.
+  if (!same(angle, hitAngle_)) {
+    const double a = angle * kDeg;
+    hitAngle_ = angle;
+    hitCos_ = std::cos(a);
+    hitSin_ = std::sin(a);
+  }
+  double lx = dx * hitCos_ - dy * hitSin_;
+  double ly = dx * hitSin_ + dy * hitCos_;
   if (xscale != 0) lx /= xscale;
   if (yscale != 0) ly /= yscale;
   lx += ox;

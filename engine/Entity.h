@@ -103,7 +103,10 @@ class alignas(64) Entity {
   void setHV(double h, double v);
 
   void startPath(const Path* p, double spd, PathEnd end, bool absolute);
-  void endPath() { path_ = nullptr; }
+  void endPath() {
+    path_ = nullptr;
+    noteMotion();
+  }
   bool onPath() const { return path_ != nullptr; }
 
   // Whether (px, py) is inside its pointer area: the sprite's box (or maskW/maskH around the
@@ -125,12 +128,15 @@ class alignas(64) Entity {
   World& world() const { return *world_; }
   EntityId id() const { return id_; }
 
-  // What every pass reads comes first, on the entity's first two cache lines: a frame touches
-  // every entity, and a table's entities do not all fit the first-level cache otherwise.
+  // What every pass reads comes first, on the entity's first cache line (the motion check and
+  // the step pass read nothing else): a frame touches every entity that is awake.
   double x = 0, y = 0, xprevious = 0, yprevious = 0;
   double frameSpeed = 0, gravity = 0;
 
  private:
+  bool removed_ = false;
+  bool asleep_ = false;
+  bool moves_ = false;  // a speed or a path: what the motion check needs of the second line
   double hspeed_ = 0, vspeed_ = 0;
   const Path* path_ = nullptr;
   World* world_ = nullptr;
@@ -138,11 +144,9 @@ class alignas(64) Entity {
   uint32_t handlers_ = kAllHandlers;  // HandlerBits of the handlers its type overrides
   uint16_t timersOn_ = 0;             // timers that may be running
   uint16_t fresh_ = 0;                // timers set during this frame's input
-  bool removed_ = false;
   bool hovered_ = false;
   bool timed_ = false;  // in the world's list of entities with timers
   bool towardsKnown_ = false;
-  bool asleep_ = false;
   bool rousing_ = false;  // being woken with others
   bool listed_ =
       true;  // in the world's list of awake steppers (a sleeper leaves it after the step)
@@ -173,11 +177,12 @@ class alignas(64) Entity {
   void enlistTimed();
   // Most entities stand still; they skip the motion step. No short cuts: the branches cost more.
   bool moving() const {
-    return (hspeed_ != 0) | (vspeed_ != 0) | (gravity != 0) | (path_ != nullptr) |
-           (frameSpeed != 0) | (x != xprevious) | (y != yprevious);
+    return moves_ | (gravity != 0) | (frameSpeed != 0) | (x != xprevious) | (y != yprevious);
   }
+  void noteMotion() { moves_ = (hspeed_ != 0) | (vspeed_ != 0) | (path_ != nullptr); }
   // The last direction whose cosine and sine were worked out, and the last moveTowards.
   double trigDir_ = 0, trigCos_ = 1, trigSin_ = 0;
+  mutable double hitAngle_ = 0, hitCos_ = 1, hitSin_ = 0;  // the last angle hit-tested at
   double towardsDX_ = 0, towardsDY_ = 0, towardsDir_ = 0;
   uint64_t order_ = 0;
   uint64_t sleptAt_ = 0;  // the world's steps counted when it last stepped or caught up

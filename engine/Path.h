@@ -41,8 +41,9 @@ struct Path {
         i = size_t(std::upper_bound(cum_.begin(), cum_.end(), d) - cum_.begin());
     }
     seg = i;
-    const Pt& a = pts[(i - 1) % n];
-    const Pt& b = pts[i % n];
+    // i runs from 1 to n, so only the closing point wraps (no division: this runs every frame).
+    const Pt& a = pts[i - 1];
+    const Pt& b = pts[i == n ? 0 : i];
     double s = cum_[i] - cum_[i - 1];
     double t = s > 0 ? (d - cum_[i - 1]) / s : 0;
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};

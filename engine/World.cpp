@@ -48,7 +48,10 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
   raw->x = raw->xstart = raw->xprevious = x;
   raw->y = raw->ystart = raw->yprevious = y;
   entities_.push_back(std::move(e));
-  if (raw->handlers_ & kOnStep) stepping_.push_back(raw);
+  if (raw->handlers_ & kOnStep) {
+    stepping_.push_back(raw);
+    steppers_.push_back(raw);
+  }
   if (raw->handlers_ & kOnEndStep) endStepping_.push_back(raw);
   if (!movingStale_) moving_.push_back(raw);
   if (raw->timersOn_) enlistTimed(raw);
@@ -92,6 +95,7 @@ void World::purge() {
   auto gone = [](const Entity* e) { return e->removed_; };
   std::erase_if(timed_, gone);
   std::erase_if(stepping_, gone);
+  std::erase_if(steppers_, gone);
   std::erase_if(endStepping_, gone);
   std::erase_if(moving_, gone);
   std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
@@ -104,6 +108,7 @@ void World::clearEntities() {
   timed_.clear();
   timedSorted_ = true;
   stepping_.clear();
+  steppers_.clear();
   endStepping_.clear();
   sleepers_.clear();
   moving_.clear();
@@ -419,10 +424,6 @@ void World::rouse(std::vector<Entity*>& woken) {
   std::erase_if(woken, [](Entity* e) { return e->listed_ || !(e->handlers_ & kOnStep); });
   for (Entity* e : woken) e->listed_ = true;
   if (woken.empty()) return;
-  auto byOrder = [](const Entity* a, const Entity* b) { return a->order_ < b->order_; };
-  // They fell asleep in step order, mostly.
-  if (!std::is_sorted(woken.begin(), woken.end(), byOrder))
-    std::sort(woken.begin(), woken.end(), byOrder);
   if (inSteps_) {
     // All were there when the phase began, so all land before its end; those before the one
     // stepping now have had their turn.
@@ -431,9 +432,10 @@ void World::rouse(std::vector<Entity*>& woken) {
     stepAt_ += before;
     stepEnd_ += woken.size();
   }
+  // Those listed, in creation order: the ones there before and the ones woken.
   merged_.clear();
-  std::merge(stepping_.begin(), stepping_.end(), woken.begin(), woken.end(),
-             std::back_inserter(merged_), byOrder);
+  for (Entity* e : steppers_)
+    if (e->listed_) merged_.push_back(e);
   stepping_.swap(merged_);
 }
 

@@ -254,6 +254,7 @@ class World {
   // Those overriding onStep that are awake (and those that fell asleep in this step phase), and
   // those overriding onEndStep; all in creation order.
   std::vector<Entity*> stepping_, endStepping_;
+  std::vector<Entity*> steppers_;  // all overriding onStep, asleep or not
   std::vector<Entity*> sleepers_, woken_, merged_;
   std::vector<Entity*> moving_;  // the entities awake, for the motion pass
   bool movingStale_ = true, anyFellAsleep_ = false;

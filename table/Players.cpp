@@ -98,24 +98,17 @@ void oDrawPlayers::onCreate() {
 
 void oDrawPlayers::lookUp() {
   World& w = world();
-  if (census_ == w.census() && std::equal(face, face + 5, facesFor_)) return;
+  bool same = census_ == w.census();
+  for (int s = 0; s < 5; ++s) same &= face[s] == facesFor_[s];
+  if (same) return;
   census_ = w.census();
   std::copy(face, face + 5, facesFor_);
   for (int s = 1; s <= 4; ++s) faces_[s] = w.byId(face[s]);
   table_ = w.find<controller>();
 }
 
-Entity* oDrawPlayers::faceOf(int s) {
-  lookUp();
-  return faces_[s];
-}
-
-const controller* oDrawPlayers::table() {
-  lookUp();
-  return table_;
-}
-
 void oDrawPlayers::follow() {
+  lookUp();
   int local = int(gs(world()).your_number);
   if (local >= 1 && local <= 4)
     for (int s = 1; s <= 4; ++s) {
@@ -124,7 +117,7 @@ void oDrawPlayers::follow() {
     }
   for (int s = 1; s <= 4; ++s) {
     const int at = face_seat(s, local);
-    if (Entity* f = faceOf(s)) f->x = sx[at], f->y = sy[at];
+    if (Entity* f = faces_[s]) f->x = sx[at], f->y = sy[at];
   }
 }
 
@@ -134,9 +127,10 @@ void oDrawPlayers::onStep() {
   if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
   follow();
   // A seat that got away fades, face and all.
-  const SeatsInPlay in(world(), table());
+  lookUp();
+  const SeatsInPlay in(world(), table_);
   for (int s = 1; s <= 4; ++s)
-    if (Entity* f = faceOf(s)) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
+    if (Entity* f = faces_[s]) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {

@@ -32,8 +32,6 @@ class oDrawPlayers : public Entity {
   void homes();
   void follow();
   // The faces and the table, looked up again only when an entity was made or removed.
-  Entity* faceOf(int s);
-  const controller* table();
   Entity* faces_[5] = {};
   EntityId facesFor_[5] = {};
   const controller* table_ = nullptr;

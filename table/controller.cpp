@@ -363,7 +363,9 @@ void controller::onStep() {
                                         inPlay(4),
                                         inPlay(5),
                                         cardsMaySleep_};
-  if (now != cardInputs_ || !cardsMaySleep_) {
+  uint64_t changed = 0;
+  for (size_t i = 0; i < now.size(); ++i) changed |= now[i] ^ cardInputs_[i];
+  if (changed || !cardsMaySleep_) {
     cardInputs_ = now;
     world().wakeAll();
   }
