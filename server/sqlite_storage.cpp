@@ -1,6 +1,7 @@
 #include "sqlite_storage.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -333,21 +334,42 @@ private:
 namespace {
 // Writes queued at once go into one transaction, up to this many.
 constexpr std::size_t kMaxBatch = 256;
-// The log is truncated by a checkpoint once it holds this many frames (of
-// 4 KB pages), so it never grows much past what was written since the last
-// one: on a small disk it must not take the space the database needs.
-constexpr int kCheckpointFrames = 64;
-// Past this many the checkpointer has fallen behind (readers kept it busy)
-// and the writer truncates the log itself.
-constexpr int kWriterCheckpointFrames = 1024;
+// The checkpointer copies the log into the database as it grows, which never holds the writer
+// back. Starting the log over does (it syncs what was written since the last copy), so it
+// waits until the log holds a sixteenth of the disk's free space, at least 64 frames (pages)
+// and at most 16384: on a small disk the log must not take the space the database needs, and
+// under a stream of writes on a large one the writer is held back about once a second rather
+// than after every commit. Once the writer is idle the log is truncated, giving the space back.
+constexpr int kMinLogFrames = 64;
+constexpr int kMaxLogFrames = 16384;
+// The checkpointer copies again once the log has grown by this many frames.
+constexpr int kCopyFrames = 256;
+// Past this many times the bound the checkpointer has fallen behind (readers kept it busy) and
+// the writer starts the log over itself.
+constexpr int kWriterCheckpointTimes = 2;
+// No batch for this long: the writer is idle.
+constexpr auto kIdle = std::chrono::milliseconds(100);
+
+int log_bound(const std::string& db_path, std::int64_t page_bytes) {
+    auto dir = std::filesystem::path(db_path).parent_path();
+    if (dir.empty()) dir = ".";
+    struct statvfs fs {};
+    if (page_bytes <= 0 || statvfs(dir.c_str(), &fs) != 0) return kMinLogFrames;
+    const auto free_bytes = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+    return static_cast<int>(std::clamp<std::int64_t>(free_bytes / 16 / page_bytes, kMinLogFrames, kMaxLogFrames));
+}
 
 // TRUNCATE waits for the readers of the old log, which are short; when
 // they do not finish in time, a passive checkpoint still copies what it can.
-int truncate_log(sqlite3* db) {
-    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+int end_log(sqlite3* db, int mode) {
+    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, mode, nullptr, nullptr);
     if (rc == SQLITE_BUSY) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return rc;
 }
+int truncate_log(sqlite3* db) { return end_log(db, SQLITE_CHECKPOINT_TRUNCATE); }
+// The next write starts the log over in the same file: shrinking a large file and growing it
+// again held the writer back as long as the checkpoint itself.
+int restart_log(sqlite3* db) { return end_log(db, SQLITE_CHECKPOINT_RESTART); }
 
 // A database made before a column was kept gets it (with the others added beside it), once:
 // `marker` is the first of `alters`' columns.
@@ -390,6 +412,7 @@ SqliteStorage::SqliteStorage(const std::string& path)
     add_missing_columns(*writer_);
     writer_->exec("PRAGMA wal_autocheckpoint=0;");
     sqlite3_wal_hook(writer_->handle(), count_frames, &wal_frames_);
+    answerer_ = std::thread([this] { answer_loop(); });
     writer_thread_ = std::thread([this] { write_loop(); });
     checkpointer_ = std::thread([this] { checkpoint_loop(); });
 }
@@ -401,6 +424,12 @@ SqliteStorage::~SqliteStorage() {
     }
     queue_cv_.notify_all();
     writer_thread_.join();  // after the queued writes are done
+    {
+        std::lock_guard lock(answers_mu_);
+        writer_done_ = true;
+    }
+    answers_cv_.notify_all();
+    answerer_.join();  // after their answers
     {
         std::lock_guard lock(stop_mu_);
         stopping_ = true;
@@ -459,27 +488,50 @@ void SqliteStorage::write_loop() {
             }
         }
         // Answers go out only now, after the commit.
-        bool failed = false;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            failed = failed || errors[i];
+        const bool failed = std::any_of(errors.begin(), errors.end(), [](const auto& e) { return e != nullptr; });
+        {
+            std::lock_guard lock(answers_mu_);
+            answers_.push_back({std::move(batch), std::move(errors)});
+        }
+        answers_cv_.notify_one();
+        batch.clear();
+        errors.clear();
+        checkpoint_after(failed);
+    }
+}
+
+void SqliteStorage::answer_loop() {
+    for (;;) {
+        Committed c;
+        {
+            std::unique_lock lock(answers_mu_);
+            answers_cv_.wait(lock, [this] { return writer_done_ || !answers_.empty(); });
+            if (answers_.empty()) return;
+            c = std::move(answers_.front());
+            answers_.pop_front();
+        }
+        for (std::size_t i = 0; i < c.batch.size(); ++i) {
             try {
-                batch[i].done(errors[i]);
+                c.batch[i].done(c.errors[i]);
             } catch (...) {
             }
         }
-        batch.clear();
-        checkpoint_after(failed);
     }
 }
 
 void SqliteStorage::checkpoint_after(bool failed) {
     if (failed) checkpoint_first_ = true;
+    last_batch_ = std::chrono::steady_clock::now().time_since_epoch().count();
     const int frames = wal_frames_;
-    if (frames >= kWriterCheckpointFrames) {
+    const int bound = log_bound_;
+    if (frames >= kWriterCheckpointTimes * bound) {
         writer_->wait_when_busy(std::chrono::milliseconds(50));
-        if (truncate_log(writer_->handle()) == SQLITE_OK) wal_frames_ = 0;
+        if (restart_log(writer_->handle()) == SQLITE_OK) wal_frames_ = 0;
         writer_->wait_when_busy(std::chrono::milliseconds(5000));
-    } else if (frames >= kCheckpointFrames) {
+    } else {
+        if (frames < asked_at_) asked_at_ = 0;  // the log started over meanwhile
+        if (frames < bound && frames < asked_at_ + kCopyFrames) return;
+        asked_at_ = frames;
         {
             std::lock_guard lock(stop_mu_);
             checkpoint_wanted_ = true;
@@ -490,14 +542,34 @@ void SqliteStorage::checkpoint_after(bool failed) {
 
 void SqliteStorage::checkpoint_loop() {
     SqliteConnection c(path_);
-    sqlite3_busy_timeout(c.handle(), 100);
+    c.wait_when_busy(std::chrono::milliseconds(100));
+    std::int64_t page_bytes = 0;
+    {
+        Stmt st(c, "PRAGMA page_size");
+        if (st.step()) page_bytes = st.i64(0);
+    }
     std::unique_lock lock(stop_mu_);
     for (;;) {
         stop_cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_ || checkpoint_wanted_; });
         if (stopping_) break;
         checkpoint_wanted_ = false;
         lock.unlock();
-        if (wal_frames_ > 0 && truncate_log(c.handle()) == SQLITE_OK) wal_frames_ = 0;
+        log_bound_ = log_bound(path_, page_bytes);
+        int frames = 0, copied = 0;
+        auto copy = [&] {
+            sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        };
+        if (wal_frames_ > 0) copy();
+        const auto since_batch = std::chrono::steady_clock::now().time_since_epoch() -
+                                 std::chrono::steady_clock::duration(last_batch_.load());
+        if (wal_frames_ > 0 && since_batch >= kIdle) {
+            if (truncate_log(c.handle()) == SQLITE_OK) wal_frames_ = 0;
+        } else if (wal_frames_ >= log_bound_) {
+            // Starting the log over syncs what was written since the last copy while it holds
+            // the writer back: copy again while that is much.
+            for (int i = 0; i < 4 && wal_frames_ - copied > kCopyFrames; ++i) copy();
+            if (restart_log(c.handle()) == SQLITE_OK) wal_frames_ = 0;
+        }
         lock.lock();
     }
     lock.unlock();

@@ -3,6 +3,7 @@
 #include "storage.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -65,7 +66,22 @@ private:
     std::deque<Job> queue_;
     bool closing_ = false;
     std::atomic<int> wal_frames_{0};  // frames in the log after the last commit
+    std::atomic<int> log_bound_{64};  // frames at which the log starts over (set by the checkpointer)
+    int asked_at_ = 0;                // frames when the writer last asked for a copy
+    std::atomic<std::chrono::steady_clock::rep> last_batch_{0};  // when the writer last wrote
     bool checkpoint_first_ = false;   // a write failed: truncate the log before the next
+    // The answers of a committed batch go out from a thread of their own, so the writer starts
+    // the next batch meanwhile: handing an answer to its io thread costs a wake-up.
+    struct Committed {
+        std::vector<Job> batch;
+        std::vector<std::exception_ptr> errors;
+    };
+    void answer_loop();
+    std::mutex answers_mu_;
+    std::condition_variable answers_cv_;
+    std::deque<Committed> answers_;
+    bool writer_done_ = false;
+    std::thread answerer_;
     std::thread writer_thread_;
     // Readers are opened on demand, so there are never more than the
     // threads that read at once.
@@ -74,7 +90,7 @@ private:
 
     // Checkpoints run here rather than inside a commit, where their fsync
     // would hold every writer back; the writer asks for one when the log
-    // grows, and they truncate it.
+    // grows, and they start it over or, once the writer is idle, truncate it.
     void checkpoint_loop();
     std::mutex stop_mu_;
     std::condition_variable stop_cv_;
