@@ -70,9 +70,9 @@ class alignas(64) Entity {
   virtual bool holdsPointer() const { return false; }
   // Woken: catch up on what the sleep put off, before anything reads or writes it.
   virtual void onWake() {}
-  // True for a type whose onTimer changes nothing but itself and the effects: its timers wake
-  // only itself.
-  virtual bool timerKeepsToItself() const { return false; }
+  // True for a type whose onTimer wakes whatever sleeper it changes before it does (one that
+  // changes only itself and the effects has nothing to do): its timers wake only itself.
+  virtual bool timerWakesWhatItTouches() const { return false; }
 
   void drawSelf(Canvas& c);
 

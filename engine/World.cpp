@@ -396,9 +396,13 @@ void World::wake(Entity* e) {
 
 void World::wakeForTimers() {
   for (Entity* e : due_)
-    if (!e->timerKeepsToItself()) return wakeAll();
+    if (!e->timerWakesWhatItTouches()) return wakeAll();
+  wakeSome(due_);
+}
+
+void World::wakeSome(const std::vector<Entity*>& es) {
   woken_.clear();
-  for (Entity* e : due_)
+  for (Entity* e : es)
     if (e->asleep_ && !e->rousing_) {
       e->rousing_ = true;
       woken_.push_back(e);

@@ -129,6 +129,8 @@ class World {
   // Wakes every sleeping entity (see Entity::asleep). A type that reads something the world
   // does not watch calls it when that changes.
   void wakeAll();
+  // Wakes those of these that sleep.
+  void wakeSome(const std::vector<Entity*>& es);
   // Off, no entity sleeps: every step runs, as a check that sleeping changes nothing.
   bool allowSleep = true;
 

@@ -78,7 +78,7 @@ class oEff_star : public Entity {
   TZ_ENTITY(oEff_star)
   void onCreate() override;
   void onTimer(int n) override;
-  bool timerKeepsToItself() const override { return true; }
+  bool timerWakesWhatItTouches() const override { return true; }
   void onDraw(Canvas&) override {}
   int stepNo = 0;
 };

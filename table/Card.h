@@ -98,7 +98,7 @@ class Card : public Entity {
   void onStep() override;
   void onWake() override;
   // Its timers lay it out or drop its choice: itself only.
-  bool timerKeepsToItself() const override { return true; }
+  bool timerWakesWhatItTouches() const override { return true; }
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
   void onHold() override;

@@ -43,7 +43,7 @@ class o_Ring : public Entity {
   TZ_ENTITY(o_Ring)
   void onCreate() override;
   void onTimer(int n) override;
-  bool timerKeepsToItself() const override { return true; }
+  bool timerWakesWhatItTouches() const override { return true; }
   void onDraw(Canvas&) override {}
 };
 

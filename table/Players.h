@@ -72,7 +72,7 @@ class oTurnbox : public Entity {
   TZ_ENTITY(oTurnbox)
   void onCreate() override;
   void onTimer(int n) override;
-  bool timerKeepsToItself() const override { return true; }
+  bool timerWakesWhatItTouches() const override { return true; }
   void onDraw(Canvas& c) override;
   std::string name;
 };

@@ -338,37 +338,40 @@ int controller::paced(int frames) const {
 void controller::onStep() {
   const GameState& g = gs(world());
   // The cards step right after the table, so what it sees here is what they will read. Only
-  // the local table's own deal lets them sleep: a shared one moves them from outside.
+  // the local table's own deal lets them sleep: a shared one moves them from outside, and its
+  // callbacks may touch anything.
   cardsMaySleep_ = world().allowSleep && !g.multiplayer_mod && remoteSeat == 0 && !placeChanged &&
-                   !localChoice && cards_.size() == size_t(kCards) &&
+                   !localChoice && !ended && !remoteTurn && cards_.size() == size_t(kCards) &&
                    cards_.front()->id() == id() + 1 && cards_.back()->id() == id() + kCards;
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-  const std::array<uint64_t, 20> now = {g.on_click,
-                                        bits(g.pick),
-                                        bits(g.your_number),
-                                        bits(g.pcard),
-                                        bits(g.move),
-                                        bits(g.cardplayed),
-                                        bits(g.turnPlayer),
-                                        bits(g.suit),
-                                        bits(g.radL),
-                                        g.options.largeCards,
-                                        bits(world().screen().width),
-                                        bits(world().screen().height),
-                                        bits(flightStep()),
-                                        inPlay(0),
-                                        inPlay(1),
-                                        inPlay(2),
-                                        inPlay(3),
-                                        inPlay(4),
-                                        inPlay(5),
-                                        cardsMaySleep_};
-  uint64_t changed = 0;
-  for (size_t i = 0; i < now.size(); ++i) changed |= now[i] ^ cardInputs_[i];
-  if (changed || !cardsMaySleep_) {
-    cardInputs_ = now;
-    world().wakeAll();
-  }
+  // What every card reads. The count of cards played is not here: only a card flying to the
+  // middle reads it, and a flying card is awake.
+  const CardInputs now = {{bits(g.your_number), bits(g.move), bits(g.radL), g.options.largeCards,
+                           bits(world().screen().width), bits(world().screen().height),
+                           bits(flightStep()), cardsMaySleep_},
+                          // What only the local hand's cards and the pressed one read.
+                          {g.on_click, bits(g.pick), bits(g.turnPlayer), bits(g.suit), inPlay(0),
+                           inPlay(1), inPlay(2), inPlay(3), inPlay(4), inPlay(5)},
+                          // The card to play: the one whose deck place it is.
+                          bits(g.pcard)};
+  auto differs = [](const auto& a, const auto& b) {
+    uint64_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d |= a[i] ^ b[i];
+    return d != 0;
+  };
+  const CardInputs was = cardInputs_;
+  cardInputs_ = now;
+  if (!cardsMaySleep_ || differs(now.all, was.all)) return world().wakeAll();
+  const bool hand = differs(now.hand, was.hand), play = now.pcard != was.pcard;
+  if (!hand && !play) return;
+  toWake_.clear();
+  const double pcardWas = std::bit_cast<double>(was.pcard);
+  for (Card* c : cards_)
+    if ((hand && (c->p == int(g.your_number) || c->id() == g.on_click ||
+                  c->id() == EntityId(was.hand[0]))) ||
+        (play && (c->pos == g.pcard || c->pos == pcardWas)))
+      toWake_.push_back(c);
+  world().wakeSome(toWake_);
 }
 
 double controller::flightStep() const {
@@ -638,6 +641,7 @@ void controller::closeRound() {
     for (int place = 1; place <= count; ++place) {
       EntityId id = played_at(g, place);
       g.pile_f.push_back(id);
+      card(id)->wake();
       card(id)->p = kWaste;
     }
     if (!inPlay(kWaste)) world().create<SeatMarker>(0, 0, kWaste, this);
@@ -658,6 +662,7 @@ void controller::closeRound() {
     for (int place = 1; place <= count; ++place) {
       EntityId id = played_at(g, place);
       hand_of(g, taker).push_back(id);
+      card(id)->wake();
       card(id)->p = taker;
     }
     if (taker == 1) g.thisDealTholaTaken += 1;
@@ -693,6 +698,7 @@ void controller::drawFromWaste() {
   r.shuffle(g.pile_f);
   g.obj_5 = g.pile_f.front();
   Card* c = card(g.obj_5);
+  c->wake();
   c->khich = 1;
   c->dead = 3;
   int s = holderOfHighest();
@@ -850,7 +856,11 @@ void controller::onGlobalRelease() {
 void controller::checkChosen() {
   GameState& g = gs(world());
   g.move = 0;
-  for (Card* c : cards_) c->picked = 0;
+  for (Card* c : cards_)
+    if (c->picked) {
+      c->wake();
+      c->picked = 0;
+    }
   Card* chosen = card(g.yid);
   if (!chosen) return;
   auto& hand = g.pile1;

@@ -26,6 +26,8 @@ class controller : public Entity {
   // Wakes its sleeping cards when what their steps read beyond their own fields changed.
   void onStep() override;
   void onTimer(int n) override;
+  // Its timers wake the cards they change, and its step watches what else the cards read.
+  bool timerWakesWhatItTouches() const override { return cardsMaySleep_; }
   void onGlobalRelease() override;
   void onKeyPress(int k) override;
   void onScreenEnd() override;
@@ -159,7 +161,13 @@ class controller : public Entity {
   void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
   bool cardsMaySleep_ = false;
-  std::array<uint64_t, 20> cardInputs_{};
+  struct CardInputs {
+    std::array<uint64_t, 8> all;
+    std::array<uint64_t, 10> hand;
+    uint64_t pcard;
+  };
+  CardInputs cardInputs_{};
+  std::vector<Entity*> toWake_;
 };
 
 // Names of seat N's player (n1 .. n4).

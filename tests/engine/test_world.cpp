@@ -445,7 +445,7 @@ TEST_F(SleepTest, EventsMakingAndRemovingWakeEverySleeper) {
 struct QuietSleeper : Sleeper {
   TZ_ENTITY(QuietSleeper)
   void onTimer(int) override { ++timers; }
-  bool timerKeepsToItself() const override { return true; }
+  bool timerWakesWhatItTouches() const override { return true; }
   int timers = 0;
 };
 

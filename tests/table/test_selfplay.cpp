@@ -197,7 +197,7 @@ std::vector<double> seen(Entity* e, bool drawn) {
 }
 
 TEST(SelfPlay, SleepingCardsLeaveEveryFrameAsItWas) {
-  for (uint64_t seed : {uint64_t(5), kGoldenSeed}) {
+  for (uint64_t seed : {uint64_t(5), uint64_t(77), kGoldenSeed}) {
     SCOPED_TRACE(seed);
     SelfPlay on(seed), off(seed);
     off.world().allowSleep = false;
