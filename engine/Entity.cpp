@@ -1,6 +1,5 @@
 #include "engine/Entity.h"
 
-#include <bit>
 #include <cmath>
 
 #include "engine/World.h"
@@ -8,11 +7,6 @@
 namespace tz {
 
 static constexpr double kDeg = M_PI / 180.0;
-
-// Same bits, so the same result from the same maths (0 and -0 differ here).
-static bool same(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 void Entity::drawSelf(Canvas& c) {
   if (sprite < 0) return;
@@ -33,7 +27,7 @@ void Entity::setMotion(double dir, double spd) {
   direction_ = dir;
   speed_ = spd;
   // Cards stopping or flying on keep their direction frame after frame.
-  if (!same(dir, trigDir_)) {
+  if (!same_bits(dir, trigDir_)) {
     trigDir_ = dir;
     trigCos_ = std::cos(dir * kDeg);
     trigSin_ = std::sin(dir * kDeg);
@@ -52,7 +46,7 @@ void Entity::setDirection(double d) {
 void Entity::moveTowards(double tx, double ty, double spd) {
   double dx = tx - x, dy = ty - y;
   // A card lying at its target asks the same every frame.
-  if (!towardsKnown_ || !same(dx, towardsDX_) || !same(dy, towardsDY_)) {
+  if (!towardsKnown_ || !same_bits(dx, towardsDX_) || !same_bits(dy, towardsDY_)) {
     double dir = std::atan2(-dy, dx) / kDeg;
     towardsDX_ = dx;
     towardsDY_ = dy;
@@ -138,7 +132,7 @@ bool Entity::hit(double px, double py) const {
   // Into the entity's own unrotated, unscaled frame.
   double dx = px - x, dy = py - y;
   // A fan is hit-tested card by card for every point tried; the cards keep their angles.
-  if (!same(angle, hitAngle_)) {
+  if (!same_bits(angle, hitAngle_)) {
     const double a = angle * kDeg;
     hitAngle_ = angle;
     hitCos_ = std::cos(a);

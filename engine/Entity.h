@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,12 @@ namespace tz {
 
 class World;
 using EntityId = uint64_t;
+
+// Same bits, so the same result from the same maths (0 and -0 differ here): what a cache of a
+// computed value compares its inputs by.
+inline bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // Handlers the engine may skip for a type that leaves them empty.
 enum HandlerBit : uint32_t {
@@ -148,8 +155,8 @@ class alignas(64) Entity {
   bool timed_ = false;  // in the world's list of entities with timers
   bool towardsKnown_ = false;
   bool rousing_ = false;  // being woken with others
-  bool listed_ =
-      true;  // in the world's list of awake steppers (a sleeper leaves it after the step)
+  // In the world's list of awake steppers (a sleeper leaves it after the step).
+  bool listed_ = true;
 
  public:
   double depth = 0, angle = 0;

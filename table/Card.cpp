@@ -21,10 +21,6 @@ double eased(double from, double to) {
   return from + (to - from) * 0.1;
 }
 
-bool same(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
 // Where a seat's cards come home to, as seen from seat 1.
 void seat_home(int seat, double W, double H, double& tx, double& ty) {
   switch (seat) {
@@ -130,8 +126,7 @@ double Card::fanY() const {
 
 void Card::fanTrig() {
   // The standing-out cards ask for the same angle every frame of seat 1's turn.
-  if (fanTrigKnown_ && std::bit_cast<uint64_t>(fanAngle) == std::bit_cast<uint64_t>(fanTrigAngle_))
-    return;
+  if (fanTrigKnown_ && same_bits(fanAngle, fanTrigAngle_)) return;
   fanTrigKnown_ = true;
   fanTrigAngle_ = fanAngle;
   fanCos_ = std::cos(fanAngle * kDeg);
@@ -172,7 +167,7 @@ void Card::settle() {
   // rest would not either.
   for (uint64_t n = stepsSlept(); n > 0; --n) {
     const double dx = eased(drawX_, x), dy = eased(drawY_, y);
-    if (same(dx, drawX_) && same(dy, drawY_)) break;
+    if (same_bits(dx, drawX_) && same_bits(dy, drawY_)) break;
     drawX_ = dx;
     drawY_ = dy;
   }

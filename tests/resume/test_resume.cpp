@@ -289,6 +289,16 @@ void keep_a_deal(const Folder& f) {
   ASSERT_TRUE(fs::exists(f.file("deal.txt")));
 }
 
+// A kept deal, then its file changed by `edit`.
+std::function<void(const Folder&)> kept_then(std::function<void(std::string&)> edit) {
+  return [edit](const Folder& f) {
+    keep_a_deal(f);
+    std::string s = slurp(f.file("deal.txt"));
+    edit(s);
+    spit(f.file("deal.txt"), s);
+  };
+}
+
 struct Start {
   const char* name;
   std::function<void(const Folder&)> before;
@@ -297,35 +307,10 @@ struct Start {
 
 const Start kStarts[] = {
     {"AKeptDeal", keep_a_deal, true, false},
-    {"OneByteChanged",
-     [](const Folder& f) {
-       keep_a_deal(f);
-       std::string s = slurp(f.file("deal.txt"));
-       s[s.size() / 2] ^= 0x04;
-       spit(f.file("deal.txt"), s);
-     },
-     false, true},
-    {"OneByteMore",
-     [](const Folder& f) {
-       keep_a_deal(f);
-       std::string s = slurp(f.file("deal.txt"));
-       s.insert(s.size() / 3, "7");
-       spit(f.file("deal.txt"), s);
-     },
-     false, true},
-    {"CutShort",
-     [](const Folder& f) {
-       keep_a_deal(f);
-       std::string s = slurp(f.file("deal.txt"));
-       spit(f.file("deal.txt"), s.substr(0, s.size() - 20));
-     },
-     false, true},
-    {"Empty",
-     [](const Folder& f) {
-       keep_a_deal(f);
-       spit(f.file("deal.txt"), "");
-     },
-     false, true},
+    {"OneByteChanged", kept_then([](std::string& s) { s[s.size() / 2] ^= 0x04; }), false, true},
+    {"OneByteMore", kept_then([](std::string& s) { s.insert(s.size() / 3, "7"); }), false, true},
+    {"CutShort", kept_then([](std::string& s) { s.resize(s.size() - 20); }), false, true},
+    {"Empty", kept_then([](std::string& s) { s.clear(); }), false, true},
     {"ADealPlayedOut",
      [](const Folder& f) {
        Game g(f.data(), script(kRoad, kByMenu), kByMenu + kDeal + 100);
