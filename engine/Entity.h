@@ -157,6 +157,7 @@ class alignas(64) Entity {
   bool rousing_ = false;  // being woken with others
   // In the world's list of awake steppers (a sleeper leaves it after the step).
   bool listed_ = true;
+  bool inMoving_ = false;  // in the world's motion list
 
  public:
   double depth = 0, angle = 0;

@@ -53,7 +53,8 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
     steppers_.push_back(raw);
   }
   if (raw->handlers_ & kOnEndStep) endStepping_.push_back(raw);
-  if (!movingStale_) moving_.push_back(raw);
+  moving_.push_back(raw);
+  raw->inMoving_ = true;
   if (raw->timersOn_) enlistTimed(raw);
   raw->onCreate();
 }
@@ -112,7 +113,7 @@ void World::clearEntities() {
   endStepping_.clear();
   sleepers_.clear();
   moving_.clear();
-  movingStale_ = true;
+  movingDirty_ = false;
   anyFellAsleep_ = false;
   entities_.clear();
   effects_.clear();
@@ -369,11 +370,14 @@ void World::steps() {
 }
 
 void World::motion() {
-  if (movingStale_) {
-    moving_.clear();
-    for (auto& e : entities_)
-      if (!e->removed_ && !e->asleep_) moving_.push_back(e.get());
-    movingStale_ = false;
+  // Each moves only itself, so the order of the list does not matter; sleepers leave it here.
+  if (movingDirty_) {
+    std::erase_if(moving_, [](Entity* e) {
+      if (!e->asleep_) return false;
+      e->inMoving_ = false;
+      return true;
+    });
+    movingDirty_ = false;
   }
   for (Entity* e : moving_)
     if (!e->removed_ && !e->asleep_ && e->moving()) e->motionStep();
@@ -384,7 +388,7 @@ void World::sleep(Entity* e) {
   e->sleptAt_ = stepsPassed(*e);
   sleepers_.push_back(e);
   anyFellAsleep_ = true;
-  movingStale_ = true;
+  movingDirty_ = true;
 }
 
 void World::wake(Entity* e) {
@@ -423,8 +427,13 @@ void World::wakeAll() {
 void World::rouse(std::vector<Entity*>& woken) {
   // Each catches up while still asleep, before anything else can touch it.
   for (Entity* e : woken) e->onWake();
-  for (Entity* e : woken) e->asleep_ = false;
-  movingStale_ = true;
+  for (Entity* e : woken) {
+    e->asleep_ = false;
+    if (!e->inMoving_) {
+      e->inMoving_ = true;
+      moving_.push_back(e);
+    }
+  }
   std::erase_if(woken, [](Entity* e) { return e->listed_ || !(e->handlers_ & kOnStep); });
   for (Entity* e : woken) e->listed_ = true;
   if (woken.empty()) return;

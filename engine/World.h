@@ -258,8 +258,9 @@ class World {
   std::vector<Entity*> stepping_, endStepping_;
   std::vector<Entity*> steppers_;  // all overriding onStep, asleep or not
   std::vector<Entity*> sleepers_, woken_, merged_;
-  std::vector<Entity*> moving_;  // the entities awake, for the motion pass
-  bool movingStale_ = true, anyFellAsleep_ = false;
+  // The entities awake for the motion pass, in no order, and sleepers still to leave it.
+  std::vector<Entity*> moving_;
+  bool movingDirty_ = false, anyFellAsleep_ = false;
   // The step phase under way: where it is, where it ends, the order of the one stepping.
   bool inSteps_ = false;
   size_t stepAt_ = 0, stepEnd_ = 0;

@@ -15,10 +15,23 @@ namespace tz {
 namespace {
 constexpr double kDeg = M_PI / 180.0;
 
-// One frame of a card's drawn place easing after its place: the step and a sleeper's catch-up
-// must do the same arithmetic.
-double eased(double from, double to) {
-  return from + (to - from) * 0.1;
+// How far the drawn place still is from its target after n frames of easing, as a share of
+// where it started; past the last the remaining way is under a thousandth of a pixel.
+constexpr int kEaseFrames = 150;
+struct EaseLeft {
+  double left[kEaseFrames];
+};
+const EaseLeft& ease_left() {
+  static const EaseLeft e = [] {
+    EaseLeft t{};
+    double f = 1;
+    for (double& v : t.left) {
+      v = f;
+      f *= 0.9;
+    }
+    return t;
+  }();
+  return e;
 }
 
 // Where a seat's cards come home to, as seen from seat 1.
@@ -58,6 +71,18 @@ const char* card_name(CardId c) {
   return names[c];
 }
 
+void Card::Ease::toward(double to, uint64_t frames) {
+  // Easing after a new target starts from where it is drawn now.
+  if (!on_ || !same_bits(to, to_)) {
+    from_ = at;
+    to_ = to;
+    n_ = 0;
+    on_ = true;
+  }
+  n_ += frames;
+  at = n_ >= uint64_t(kEaseFrames) ? to_ : to_ + (from_ - to_) * ease_left().left[n_];
+}
+
 Card::Card(controller* owner, CardId c, int deckPos) : card(c), pos(deckPos), owner_(owner) {}
 
 void Card::onCreate() {
@@ -73,8 +98,8 @@ void Card::onCreate() {
   frame = img;
   xx = s.width / 2;
   yy = s.height / 2 + 1600 - kFanLift;
-  drawX_ = x;
-  drawY_ = y;
+  drawX_.put(x);
+  drawY_.put(y);
 }
 
 void Card::layOut() {
@@ -163,13 +188,10 @@ void Card::onWake() {
 }
 
 void Card::settle() {
-  // Asleep, a card only eases after a place that stays put, so once a step changes nothing the
-  // rest would not either.
-  for (uint64_t n = stepsSlept(); n > 0; --n) {
-    const double dx = eased(drawX_, x), dy = eased(drawY_, y);
-    if (same_bits(dx, drawX_) && same_bits(dy, drawY_)) break;
-    drawX_ = dx;
-    drawY_ = dy;
+  // Asleep, a card only eases after a place that stays put.
+  if (const uint64_t n = stepsSlept()) {
+    drawX_.toward(x, n);
+    drawY_.toward(y, n);
   }
 }
 
@@ -180,22 +202,23 @@ void Card::onStep() {
   Rest before{};
   if (maySleep) before = rest();
 
-  drawX_ = eased(drawX_, x);
+  drawX_.toward(x);
 
   // The pressed card rises; a chosen one stays up after the release until deselected.
   const bool pressed = g.on_click == id() && g.pick == 1;
   if (pressed) {
     if (dead == 0 && p == int(g.your_number)) {
       picked = 1;
-      drawY_ = eased(drawY_, y - 50);
+      drawY_.toward(y - 50);
+    } else {
+      drawY_.hold();
     }
+  } else if ((selected == 1 && drawY_.at > y) || selected == 0) {
+    drawY_.toward(y);
   } else {
-    // Selects rather than branches: which cards ease differs card to card, and mispredicts.
-    const bool ease = (selected == 1 && drawY_ > y) || selected == 0;
-    const double e = eased(drawY_, y);
-    drawY_ = ease ? e : drawY_;
+    drawY_.hold();
   }
-  selected = y <= drawY_ ? 0 : selected;
+  selected = y <= drawY_.at ? 0 : selected;
 
   angle = (W / 2 - x) * 0.05;
 

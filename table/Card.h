@@ -114,17 +114,34 @@ class Card : public Entity {
   // it slept through when it wakes or is asked.
   double drawX() {
     settle();
-    return drawX_;
+    return drawX_.at;
   }
   double drawY() {
     settle();
-    return drawY_;
+    return drawY_.at;
   }
   void setDrawn(double dx, double dy) {
     wake();
-    drawX_ = dx;
-    drawY_ = dy;
+    drawX_.put(dx);
+    drawY_.put(dy);
   }
+
+  // One coordinate of the drawn place: a tenth of the way to its target a frame, worked out from
+  // the frames since the target was set, so any number of frames costs the same.
+  struct Ease {
+    double at = 0;
+    void toward(double to, uint64_t frames = 1);
+    void hold() { on_ = false; }
+    void put(double v) {
+      at = v;
+      on_ = false;
+    }
+
+   private:
+    double from_ = 0, to_ = 0;
+    uint64_t n_ = 0;
+    bool on_ = false;
+  };
 
   // The fields every step reads come first, on the card's own first cache lines.
   // suit, img and keemat follow from the card and are set once, at its creation.
@@ -142,7 +159,7 @@ class Card : public Entity {
   double card_ang = 90, ang_diff = 3.1;
 
  private:
-  double drawX_ = 0, drawY_ = 0;
+  Ease drawX_, drawY_;
   // What a step may change besides the easing: a step that leaves it as it was is at rest.
   struct Rest {
     double v[17];

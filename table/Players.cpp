@@ -18,19 +18,28 @@ namespace {
 constexpr double kPlayersDepth = -1000000;
 constexpr double kOutAlpha = 0.4;
 
-// A lap round the plate: it starts 60 left of and 60 above the plate's centre, the ring's home.
-const Path& ring_path() {
-  static const Path p = [] {
-    Path s;
-    const double r = std::hypot(60.0, 60.0);
-    const int n = 48;
-    for (int i = 0; i <= n; ++i) {
-      double a = (225.0 + 360.0 * i / n) * M_PI / 180.0;
-      s.pts.push_back({60 + r * std::cos(a), 60 + r * std::sin(a)});
+// A lap round the plate, one place a frame, starting 60 left of and 60 above the plate's centre
+// (the ring's home): where it is from its home and which way it heads, worked out once. A whole
+// number of frames to the lap, so every ring goes round the same way for ever.
+constexpr int kLapFrames = 266;
+struct Lap {
+  double dx[kLapFrames], dy[kLapFrames], angle[kLapFrames];
+};
+const Lap& ring_lap() {
+  static const Lap lap = [] {
+    Lap l{};
+    const double r = std::hypot(60.0, 60.0), deg = M_PI / 180.0;
+    for (int k = 0; k < kLapFrames; ++k) {
+      const double a = 225.0 + 360.0 * k / kLapFrames;
+      l.dx[k] = 60 + r * std::cos(a * deg);
+      l.dy[k] = 60 + r * std::sin(a * deg);
+      // Heading along the chord from the frame before, as the ring is seen to move.
+      const double mid = a - 180.0 / kLapFrames;
+      l.angle[k] = std::remainder(-mid - 90.0, 360.0);
     }
-    return s;
+    return l;
   }();
-  return p;
+  return lap;
 }
 // The seat where face s sits: the player's own picture at his seat; at a shared deal the seat he
 // took from the host gives its face to the host's.
@@ -164,12 +173,15 @@ void oTurnRing::onCreate() {
   num = world().count<oTurnRing>();
   sprite = world().sprites().find("sRing");
   world().effect(EffectKind::Flare, x, y, EffectSize::Small, Color{255, 226, 128}, true);
-  startPath(&ring_path(), 2, PathEnd::Continue, false);
+  angle = ring_lap().angle[0];
 }
 
-void oTurnRing::onEndStep() {
-  double dx = x - xprevious, dy = y - yprevious;
-  if (dx != 0 || dy != 0) angle = std::atan2(-dy, dx) * 180 / M_PI;
+void oTurnRing::onStep() {
+  const Lap& l = ring_lap();
+  lap_ = lap_ + 1 == kLapFrames ? 0 : lap_ + 1;
+  x = xstart + l.dx[lap_];
+  y = ystart + l.dy[lap_];
+  angle = l.angle[lap_];
 }
 
 void oTurnRing::onDraw(Canvas& c) {

@@ -61,9 +61,12 @@ class oTurnRing : public Entity {
  public:
   TZ_ENTITY(oTurnRing)
   void onCreate() override;
-  void onEndStep() override;
+  void onStep() override;
   void onDraw(Canvas& c) override;
   int num = 0;
+
+ private:
+  int lap_ = 0;  // frames into the lap
 };
 
 // Whose turn it is; timer 0 refreshes the text.
