@@ -1,5 +1,6 @@
 #include "engine/Entity.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/World.h"
@@ -7,6 +8,11 @@
 namespace tz {
 
 static constexpr double kDeg = M_PI / 180.0;
+
+uint32_t next_type_slot() {
+  static std::atomic<uint32_t> next{0};
+  return next++;
+}
 
 void Entity::drawSelf(Canvas& c) {
   if (sprite < 0) return;

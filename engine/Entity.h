@@ -21,6 +21,15 @@ inline bool same_bits(double a, double b) {
   return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
+// A small number for each entity type, given out as types are first made or asked for: what
+// World::as keeps its answers by.
+uint32_t next_type_slot();
+template <class T>
+uint32_t type_slot() {
+  static const uint32_t slot = next_type_slot();
+  return slot;
+}
+
 // Handlers the engine may skip for a type that leaves them empty.
 enum HandlerBit : uint32_t {
   kOnStep = 1u << 0,
@@ -199,9 +208,7 @@ class alignas(64) Entity {
   size_t pathSeg_ = 0;  // where the last point on the path was found
   PathEnd pathEnd_ = PathEnd::Stop;
   const std::type_info* type_ = nullptr;  // the type it was created as
-  // The type last asked for by World::as and whether it is one: loops ask one type of many.
-  mutable const std::type_info* asked_ = nullptr;
-  mutable bool askedIs_ = false;
+  uint32_t slot_ = 0;  // type_slot of that type
 };
 
 // The handlers type T overrides, worked out from the member each name finds: one still declared

@@ -60,6 +60,7 @@ class World {
     T* raw = e.get();
     raw->handlers_ = handlers_of<T>();
     raw->type_ = &typeid(T);
+    raw->slot_ = type_slot<T>();
     adopt(std::move(e), x, y);
     return raw;
   }
@@ -97,14 +98,12 @@ class World {
     } else {
       if (e->type_ == &typeid(T)) return static_cast<T*>(e);
       if (!e->type_) return dynamic_cast<T*>(e);
-      if (e->asked_ != &typeid(T)) {
-        auto key = std::make_pair(e->type_, &typeid(T));
-        auto it = isA_.find(key);
-        if (it == isA_.end()) it = isA_.emplace(key, dynamic_cast<T*>(e) != nullptr).first;
-        e->asked_ = &typeid(T);
-        e->askedIs_ = it->second;
-      }
-      return e->askedIs_ ? static_cast<T*>(e) : nullptr;
+      const uint32_t t = type_slot<T>();
+      if (e->slot_ >= isA_.size()) isA_.resize(e->slot_ + 1);
+      std::vector<int8_t>& row = isA_[e->slot_];
+      if (t >= row.size()) row.resize(t + 1, 0);
+      if (row[t] == 0) row[t] = dynamic_cast<T*>(e) ? 1 : -1;
+      return row[t] > 0 ? static_cast<T*>(e) : nullptr;
     }
   }
   // The entity of type T under the point that is drawn in front (lowest depth).
@@ -277,14 +276,8 @@ class World {
   std::string message_;
   std::vector<int> claimedKeys_;
   std::unordered_map<std::type_index, void*> lent_;
-  struct TypePairHash {
-    size_t operator()(const std::pair<const std::type_info*, const std::type_info*>& k) const {
-      return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
-    }
-  };
-  mutable std::unordered_map<std::pair<const std::type_info*, const std::type_info*>, bool,
-                             TypePairHash>
-      isA_;
+  // Whether an entity of one type slot is a T of another: 0 not asked yet, 1 yes, -1 no.
+  mutable std::vector<std::vector<int8_t>> isA_;
 };
 
 }  // namespace tz

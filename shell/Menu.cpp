@@ -209,9 +209,13 @@ void oBacktoMenu::onEndStep() {
   // The table is wider than a 4:3 window shows: the arrow keeps its distance from the view's
   // left edge instead of the screen's.
   x = std::max(xstart, gs(world()).left + xstart);
-  const std::string& s = world().screenName();
-  if (s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" || s == "rFriendsRoom")
-    y = gs(world()).yy + 240;
+  // Its screen stays the same for its whole life.
+  if (scrolls_ < 0) {
+    const std::string& s = world().screenName();
+    scrolls_ = s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" ||
+               s == "rFriendsRoom";
+  }
+  if (scrolls_ == 1) y = gs(world()).yy + 240;
 }
 
 void omenu100::onCreate() {

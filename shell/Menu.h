@@ -90,6 +90,9 @@ class oBacktoMenu : public Button {
   void onEndStep() override;
   // Set by the table: opens its quit question with the given text.
   std::function<void(const std::string& question)> askQuestion;
+
+ private:
+  int scrolls_ = -1;  // whether it follows a scrolled list: 1 or 0, -1 until its first step
 };
 
 class omenu100 : public Button {

@@ -18,8 +18,8 @@ namespace {
 constexpr double kPlayersDepth = -1000000;
 constexpr double kOutAlpha = 0.4;
 
-// A lap round the plate, one place a frame, starting 60 left of and 60 above the plate's centre
-// (the ring's home): where it is from its home and which way it heads, worked out once. A whole
+// A lap round the plate, one place a frame, starting at the ring's home 60 left of and 60 above
+// the plate's centre: where it is from its home and which way it heads, worked out once. A whole
 // number of frames to the lap, so every ring goes round the same way for ever.
 constexpr int kLapFrames = 266;
 struct Lap {
@@ -173,15 +173,7 @@ void oTurnRing::onCreate() {
   num = world().count<oTurnRing>();
   sprite = world().sprites().find("sRing");
   world().effect(EffectKind::Flare, x, y, EffectSize::Small, Color{255, 226, 128}, true);
-  angle = ring_lap().angle[0];
-}
-
-void oTurnRing::onStep() {
-  const Lap& l = ring_lap();
-  lap_ = lap_ + 1 == kLapFrames ? 0 : lap_ + 1;
-  x = xstart + l.dx[lap_];
-  y = ystart + l.dy[lap_];
-  angle = l.angle[lap_];
+  born_ = world().liveFrames();
 }
 
 void oTurnRing::onDraw(Canvas& c) {
@@ -190,7 +182,12 @@ void oTurnRing::onDraw(Canvas& c) {
   GameState& g = gs(world());
   int local = int(g.your_number);
   if (local < 1 || local > 4) local = 1;
-  if (g.turnPlayer >= 1 && seat_at_place(num, local) == int(g.turnPlayer)) drawSelf(c);
+  if (g.turnPlayer < 1 || seat_at_place(num, local) != int(g.turnPlayer)) return;
+  // Where it is on its lap follows from the frames played since it was made.
+  const Lap& l = ring_lap();
+  const size_t k = size_t((world().liveFrames() - born_) % kLapFrames);
+  c.drawSprite(sprite, int(frame), x + l.dx[k], y + l.dy[k], xscale, yscale, l.angle[k], tint,
+               alpha);
 }
 
 void oTurnbox::onCreate() {

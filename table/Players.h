@@ -56,17 +56,17 @@ class oCharacterChosen4 : public SeatFace {
   oCharacterChosen4() : SeatFace(4) {}
 };
 
-// A ring circling a place for ever; shown while the seat drawn there has the turn.
+// A ring circling a place for ever; shown while the seat drawn there has the turn. It stays at
+// its home (its x and y) and is drawn where its lap has brought it.
 class oTurnRing : public Entity {
  public:
   TZ_ENTITY(oTurnRing)
   void onCreate() override;
-  void onStep() override;
   void onDraw(Canvas& c) override;
   int num = 0;
 
  private:
-  int lap_ = 0;  // frames into the lap
+  uint64_t born_ = 0;  // the live frame it was made in
 };
 
 // Whose turn it is; timer 0 refreshes the text.
