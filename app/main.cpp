@@ -26,6 +26,7 @@
 #include "platform/EndSignals.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
+#include "platform/MemoryReport.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/Icon.h"
 #include "platform/sdl/SdlApp.h"
@@ -204,35 +205,6 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     return false;
   }
   return true;
-}
-
-// Resident memory by mapping (the GL driver, other libraries, the heap), for the start-up report.
-void reportMemory(std::ostream& out) {
-  std::ifstream smaps("/proc/self/smaps");
-  std::map<std::string, long> kb;
-  std::string line, where = "[anon]";
-  long total = 0;
-  while (std::getline(smaps, line)) {
-    if (line.empty()) continue;
-    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
-      std::istringstream ls(line);
-      std::string range, perms, offset, dev, inode, path;
-      ls >> range >> perms >> offset >> dev >> inode;
-      std::getline(ls >> std::ws, path);
-      where = path.empty() ? "[anon]" : path.substr(path.rfind('/') + 1);
-    } else if (line.rfind("Rss:", 0) == 0) {
-      long v = std::strtol(line.c_str() + 4, nullptr, 10);
-      kb[where] += v;
-      total += v;
-    }
-  }
-  std::vector<std::pair<long, std::string>> big;
-  for (auto& [name, v] : kb) big.emplace_back(v, name);
-  std::sort(big.rbegin(), big.rend());
-  out << "RSS " << total / 1024 << " MB:";
-  for (size_t i = 0; i < big.size() && i < 8; ++i)
-    out << " " << big[i].second << " " << big[i].first / 1024 << " MB" << (i + 1 < 8 ? "," : "");
-  out << "\n";
 }
 
 bool isLoopback(const std::string& url) {
@@ -539,7 +511,7 @@ int main(int argc, char** argv) {
       welcomeReported = true;
       std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName()
                 << ": ";
-      reportMemory(std::cerr);
+      report_memory(std::cerr);
     }
     std::string e = ini.takeError();
     if (!e.empty())
