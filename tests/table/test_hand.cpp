@@ -24,6 +24,34 @@ void to_follow(Table& tb, std::vector<CardId> mine) {
   ASSERT_TRUE(tb.until([&] { return tb.plays().size() == 1 && tb.myTurn(); }));
 }
 
+// A card woken from a long sleep works out the easing it slept through in one go: it must land
+// where easing frame by frame would have brought it, or it would jump.
+TEST(Hand, TheDrawnPlaceEasesATenthAFrameAndASleepCatchesUpExactly) {
+  for (uint64_t n : {1u, 2u, 9u, 149u, 150u, 151u, 1000u}) {
+    Card::Ease byFrame, atOnce;
+    byFrame.put(-300.5);
+    atOnce.put(-300.5);
+    for (uint64_t i = 0; i < n; ++i) byFrame.toward(812.25);
+    atOnce.toward(812.25);
+    if (n > 1) atOnce.toward(812.25, n - 1);
+    EXPECT_EQ(byFrame.at, atOnce.at) << n << " frames";
+  }
+  Card::Ease e;
+  e.put(0);
+  e.toward(100);
+  EXPECT_DOUBLE_EQ(e.at, 10);
+  e.toward(100);
+  EXPECT_DOUBLE_EQ(e.at, 19);
+  e.toward(100, 500);
+  EXPECT_EQ(e.at, 100) << "it gets there, not only near";
+  // A new target, or easing again after a hold, starts from where it is drawn.
+  e.toward(0);
+  EXPECT_DOUBLE_EQ(e.at, 90);
+  e.hold();
+  e.toward(0);
+  EXPECT_DOUBLE_EQ(e.at, 81);
+}
+
 TEST(Hand, FanSpreadsByCountAndStaysWithin37Degrees) {
   struct Case {
     size_t n;

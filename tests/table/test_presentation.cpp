@@ -94,6 +94,39 @@ TEST(Presentation, SeatsSitAtThePlacesOfTheLocalSeat) {
   }
 }
 
+TEST(Presentation, TheTurnRingGoesRoundItsPlateHeadingAlongTheCircle) {
+  Table tb;
+  tb.g().your_number = 1;
+  tb.g().turnPlayer = 2;
+  const double r = std::hypot(60, 60);
+  double lastX = 0, lastY = 0, around = 0;
+  int lastPlace = 0;
+  // Over a few laps, as the turn goes round: every frame on the circle of the place to play,
+  // moved on from the frame before, heading along the circle.
+  for (int f = 0; f < 800; ++f) {
+    auto rings = sprites_drawn(tb.drawn(), tb.w(), "sRing");
+    const int place = int(tb.g().turnPlayer);  // seat 1 sits at place 1
+    if (place < 1 || place > 4) {
+      EXPECT_TRUE(rings.empty());
+      lastPlace = 0;
+      continue;
+    }
+    ASSERT_EQ(rings.size(), 1u) << "frame " << f;
+    const double dx = rings[0]->x - kPlaceX[place], dy = rings[0]->y - kPlaceY[place];
+    ASSERT_NEAR(std::hypot(dx, dy), r, 0.5) << "frame " << f;
+    // Its heading (degrees counter-clockwise, y down) is square to the radius.
+    const double a = rings[0]->angle * M_PI / 180;
+    EXPECT_NEAR((std::cos(a) * dx - std::sin(a) * dy) / r, 0, 0.05) << "frame " << f;
+    if (place == lastPlace) {
+      const double step = std::hypot(rings[0]->x - lastX, rings[0]->y - lastY);
+      EXPECT_NEAR(step, 2, 0.1) << "frame " << f;
+      around += step;
+    }
+    lastX = rings[0]->x, lastY = rings[0]->y, lastPlace = place;
+  }
+  EXPECT_GT(around, 2 * M_PI * r);
+}
+
 TEST(Presentation, SeatOneIsLabelledWithTheDisplayNameOrYou) {
   struct Case {
     double skipName;
