@@ -208,7 +208,7 @@ class alignas(64) Entity {
   size_t pathSeg_ = 0;  // where the last point on the path was found
   PathEnd pathEnd_ = PathEnd::Stop;
   const std::type_info* type_ = nullptr;  // the type it was created as
-  uint32_t slot_ = 0;  // type_slot of that type
+  uint32_t slot_ = 0;                     // type_slot of that type
 };
 
 // The handlers type T overrides, worked out from the member each name finds: one still declared

@@ -212,8 +212,8 @@ void oBacktoMenu::onEndStep() {
   // Its screen stays the same for its whole life.
   if (scrolls_ < 0) {
     const std::string& s = world().screenName();
-    scrolls_ = s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" ||
-               s == "rFriendsRoom";
+    scrolls_ =
+        s == "rChampsRoom" || s == "rTodayRoom" || s == "rThisDealScores" || s == "rFriendsRoom";
   }
   if (scrolls_ == 1) y = gs(world()).yy + 240;
 }
