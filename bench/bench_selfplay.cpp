@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "table/SelfPlay.h"
+#include "table/controller.h"
 
 using namespace tz;
 
@@ -46,6 +47,36 @@ BENCHMARK(BM_SelfPlayDealChecked)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// One frame of the table waiting for seat 1 to choose, every card at rest: what any frame of a
+// deal costs at least, whatever happens in it.
+void BM_TableWaitingFrame(benchmark::State& state) {
+  SelfPlay sp(1);
+  sp.checkEveryFrame = false;
+  std::string err;
+  bool over = false;
+  if (!sp.startDeal(err)) return state.SkipWithError(err.c_str());
+  World& w = sp.world();
+  GameState& g = sp.state();
+  controller* table = w.find<controller>();
+  auto choosing = [&] {
+    return g.your_turn == 1 && g.pick == 1 && table->timerLeft(10) < 0 &&
+           table->timerLeft(11) < 0 && table->timerLeft(1) < 0;
+  };
+  while (!choosing()) {
+    if (!sp.stepDeal(err, over) || over) return state.SkipWithError("seat 1 never had to choose");
+  }
+  // Long enough for every card to come to rest.
+  for (int f = 0; f < 600; ++f) w.frame(nullptr);
+  if (!choosing()) return state.SkipWithError("the table did not wait for seat 1");
+  for (auto _ : state) w.frame(nullptr);
+  int awake = 0, asleep = 0;
+  for (Entity* e : w.all<Entity>()) (e->asleep() ? asleep : awake)++;
+  state.counters["awake"] = awake;
+  state.counters["asleep"] = asleep;
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableWaitingFrame);
 
 // The most an hour of play adds to a total, for the score service's growth bound: deals of
 // self-play (their frames at 60 a second, their score as the deal-score screen counts it) on a

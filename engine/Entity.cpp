@@ -77,12 +77,30 @@ void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
   }
 }
 
+void Entity::noteMotion() {
+  const bool was = moves_;
+  moves_ = (hspeed_ != 0) | (vspeed_ != 0) | (path_ != nullptr) | (gravity_ != 0) |
+           (frameSpeed_ != 0);
+  if (moves_ && !was && world_) world_->enlistMoving(this);
+}
+
+void Entity::setGravity(double g, double direction) {
+  if (asleep_) wake();
+  gravity_ = g;
+  gravityDirection_ = direction;
+  noteMotion();
+}
+
+void Entity::setFrameSpeed(double s) {
+  if (asleep_) wake();
+  frameSpeed_ = s;
+  noteMotion();
+}
+
 void Entity::motionStep() {
-  xprevious = x;
-  yprevious = y;
-  if (gravity != 0) {
-    double gh = gravity * std::cos(gravityDirection * kDeg);
-    double gv = -gravity * std::sin(gravityDirection * kDeg);
+  if (gravity_ != 0) {
+    double gh = gravity_ * std::cos(gravityDirection_ * kDeg);
+    double gv = -gravity_ * std::sin(gravityDirection_ * kDeg);
     setHV(hspeed_ + gh, vspeed_ + gv);
   }
   x += hspeed_;
@@ -117,10 +135,10 @@ void Entity::motionStep() {
     y = p.y + pathDY_;
     if (pathEnd_ == PathEnd::Stop && L > 0 && pathPos_ >= L) endPath();
   }
-  if (frameSpeed != 0 && sprite >= 0) {
+  if (frameSpeed_ != 0 && sprite >= 0) {
     const SpriteInfo* si = world_->sprites().info(sprite);
     int n = si ? si->frames : 1;
-    frame += frameSpeed;
+    frame += frameSpeed_;
     if (frame >= n) frame = std::fmod(frame, double(n));
   }
 }
@@ -172,7 +190,7 @@ void Entity::enlistTimed() {
 
 bool Entity::sleep() {
   if (asleep_) return true;
-  if (!world_ || !world_->allowSleep || removed_ || moving()) return false;
+  if (!world_ || !world_->allowSleep || removed_ || moves_) return false;
   world_->sleep(this);
   return true;
 }

@@ -144,15 +144,22 @@ class alignas(64) Entity {
   World& world() const { return *world_; }
   EntityId id() const { return id_; }
 
-  // What every pass reads comes first, on the entity's first cache line (the motion check and
-  // the step pass read nothing else): a frame touches every entity that is awake.
-  double x = 0, y = 0, xprevious = 0, yprevious = 0;
-  double frameSpeed = 0, gravity = 0;
+  // Gravity pulls its speed this much a frame toward `direction` degrees; 0 is none.
+  void setGravity(double g, double direction = 270);
+  double gravity() const { return gravity_; }
+  // Sprite frames advanced a frame.
+  void setFrameSpeed(double s);
+  double frameSpeed() const { return frameSpeed_; }
+
+  // What every pass reads comes first, on the entity's first cache line: a frame touches every
+  // entity that is awake.
+  double x = 0, y = 0;
 
  private:
   bool removed_ = false;
   bool asleep_ = false;
-  bool moves_ = false;  // a speed or a path: what the motion check needs of the second line
+  // A speed, a path, gravity or a frame speed: only such an entity takes part in the motion pass.
+  bool moves_ = false;
   double hspeed_ = 0, vspeed_ = 0;
   const Path* path_ = nullptr;
   World* world_ = nullptr;
@@ -177,7 +184,6 @@ class alignas(64) Entity {
   Color tint = col::white;
   double alpha = 1;
   bool visible = true;
-  double gravityDirection = 270;
   // Pointer area when there is no sprite, centred on (x, y); 0 means none.
   double maskW = 0, maskH = 0;
   std::array<int, kTimers> timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -192,11 +198,8 @@ class alignas(64) Entity {
   friend class World;
   void motionStep();
   void enlistTimed();
-  // Most entities stand still; they skip the motion step. No short cuts: the branches cost more.
-  bool moving() const {
-    return moves_ | (gravity != 0) | (frameSpeed != 0) | (x != xprevious) | (y != yprevious);
-  }
-  void noteMotion() { moves_ = (hspeed_ != 0) | (vspeed_ != 0) | (path_ != nullptr); }
+  // After any change to what moves it; one that starts to move joins the world's motion list.
+  void noteMotion();
   // The last direction whose cosine and sine were worked out, and the last moveTowards.
   double trigDir_ = 0, trigCos_ = 1, trigSin_ = 0;
   mutable double hitAngle_ = 0, hitCos_ = 1, hitSin_ = 0;  // the last angle hit-tested at
@@ -209,6 +212,7 @@ class alignas(64) Entity {
   PathEnd pathEnd_ = PathEnd::Stop;
   const std::type_info* type_ = nullptr;  // the type it was created as
   uint32_t slot_ = 0;                     // type_slot of that type
+  double frameSpeed_ = 0, gravity_ = 0, gravityDirection_ = 270;
 };
 
 // The handlers type T overrides, worked out from the member each name finds: one still declared

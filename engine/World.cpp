@@ -45,16 +45,15 @@ void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
   raw->world_ = this;
   raw->id_ = nextId_++;
   raw->order_ = raw->id_;
-  raw->x = raw->xstart = raw->xprevious = x;
-  raw->y = raw->ystart = raw->yprevious = y;
+  raw->x = raw->xstart = x;
+  raw->y = raw->ystart = y;
   entities_.push_back(std::move(e));
   if (raw->handlers_ & kOnStep) {
     stepping_.push_back(raw);
     steppers_.push_back(raw);
   }
   if (raw->handlers_ & kOnEndStep) endStepping_.push_back(raw);
-  moving_.push_back(raw);
-  raw->inMoving_ = true;
+  if (raw->moves_) enlistMoving(raw);
   if (raw->timersOn_) enlistTimed(raw);
   raw->onCreate();
 }
@@ -113,7 +112,6 @@ void World::clearEntities() {
   endStepping_.clear();
   sleepers_.clear();
   moving_.clear();
-  movingDirty_ = false;
   anyFellAsleep_ = false;
   entities_.clear();
   effects_.clear();
@@ -369,18 +367,28 @@ void World::steps() {
   }
 }
 
+void World::enlistMoving(Entity* e) {
+  if (e->inMoving_ || e->asleep_ || e->removed_) return;
+  e->inMoving_ = true;
+  moving_.push_back(e);
+}
+
 void World::motion() {
-  // Each moves only itself, so the order of the list does not matter; sleepers leave it here.
-  if (movingDirty_) {
-    std::erase_if(moving_, [](Entity* e) {
-      if (!e->asleep_) return false;
+  // Each moves only itself, so the order of the list does not matter. One that stopped, fell
+  // asleep or went leaves it here (a new one waits for the next frame).
+  size_t kept = 0;
+  const size_t n = moving_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Entity* e = moving_[i];
+    if (!e->removed_ && !e->asleep_ && e->moves_) e->motionStep();
+    if (e->removed_ || e->asleep_ || !e->moves_)
       e->inMoving_ = false;
-      return true;
-    });
-    movingDirty_ = false;
+    else
+      moving_[kept++] = e;
   }
-  for (Entity* e : moving_)
-    if (!e->removed_ && !e->asleep_ && e->moving()) e->motionStep();
+  // Any that joined during the pass stay for the next.
+  for (size_t i = n; i < moving_.size(); ++i) moving_[kept++] = moving_[i];
+  moving_.resize(kept);
 }
 
 void World::sleep(Entity* e) {
@@ -388,7 +396,6 @@ void World::sleep(Entity* e) {
   e->sleptAt_ = stepsPassed(*e);
   sleepers_.push_back(e);
   anyFellAsleep_ = true;
-  movingDirty_ = true;
 }
 
 void World::wake(Entity* e) {
@@ -429,10 +436,7 @@ void World::rouse(std::vector<Entity*>& woken) {
   for (Entity* e : woken) e->onWake();
   for (Entity* e : woken) {
     e->asleep_ = false;
-    if (!e->inMoving_) {
-      e->inMoving_ = true;
-      moving_.push_back(e);
-    }
+    if (e->moves_) enlistMoving(e);
   }
   std::erase_if(woken, [](Entity* e) { return e->listed_ || !(e->handlers_ & kOnStep); });
   for (Entity* e : woken) e->listed_ = true;

@@ -195,6 +195,7 @@ class World {
   friend class Entity;
   void adopt(std::unique_ptr<Entity> e, double x, double y);
   void enlistTimed(Entity* e);
+  void enlistMoving(Entity* e);
   void sleep(Entity* e);
   void wake(Entity* e);
   void rouse(std::vector<Entity*>& woken);
@@ -257,9 +258,10 @@ class World {
   std::vector<Entity*> stepping_, endStepping_;
   std::vector<Entity*> steppers_;  // all overriding onStep, asleep or not
   std::vector<Entity*> sleepers_, woken_, merged_;
-  // The entities awake for the motion pass, in no order, and sleepers still to leave it.
+  // The entities that move by themselves, for the motion pass, in no order; those that stopped
+  // or fell asleep leave it at the next pass.
   std::vector<Entity*> moving_;
-  bool movingDirty_ = false, anyFellAsleep_ = false;
+  bool anyFellAsleep_ = false;
   // The step phase under way: where it is, where it ends, the order of the one stepping.
   bool inSteps_ = false;
   size_t stepAt_ = 0, stepEnd_ = 0;

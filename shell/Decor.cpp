@@ -104,8 +104,7 @@ void oSpark::onCreate() {
   Random& r = world().cosmetic();
   sprite = world().sprites().find("sSpark");
   frame = r.below(7);
-  gravity = 0.05 + r.real(0.1);
-  gravityDirection = 270;
+  setGravity(0.05 + r.real(0.1), 270);
   spin = (2 + r.below(3)) * (r.below(2) ? 1 : -1);
 }
 

@@ -147,7 +147,7 @@ void oButton_Rate_Done::onClick() {
 void oRate::onCreate() {
   spriteName = "sRate";
   Button::onCreate();
-  frameSpeed = 0.05;
+  setFrameSpeed(0.05);
   needArm = false;
 }
 

@@ -134,9 +134,8 @@ void oDrawPlayers::follow() {
 void oDrawPlayers::onStep() {
   GameState& g = gs(world());
   if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
-  follow();
+  follow();  // looks the faces and the table up
   // A seat that got away fades, face and all.
-  lookUp();
   const SeatsInPlay in(world(), table_);
   for (int s = 1; s <= 4; ++s)
     if (Entity* f = faces_[s]) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;

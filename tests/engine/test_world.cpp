@@ -324,10 +324,49 @@ TEST(WorldMotion, PathsRelativeAndContinuingAndGravity) {
   EXPECT_NEAR(m->y, 100, 1e-9);
 
   auto* f = w.create<Mover>(0, 0);
-  f->gravity = 0.5;
+  f->setGravity(0.5);
   for (int i = 0; i < 4; ++i) w.frame(nullptr);
   EXPECT_NEAR(f->vspeed(), 2.0, 1e-9);  // downwards
   EXPECT_NEAR(f->y, 0.5 + 1 + 1.5 + 2, 1e-9);
+}
+
+// Only what moves by itself is in the motion pass: one that stops leaves it and must come back
+// whenever something sets it going again, whatever sets it.
+TEST(WorldMotion, AnEntityThatStopsAndStartsAgainMovesEveryTime) {
+  tz::test::EngineWorld b;
+  World& w = *b.w;
+  w.addScreen({"a", 1024, 832, nullptr});
+  w.enterScreenNow("a");
+  auto* m = w.create<Mover>(0, 0);
+  m->sprite = b.sprites.add("sFour", 10, 10, 4, 5, 5);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) w.frame(nullptr);
+  };
+  m->setHV(2, 0);
+  frames(2);
+  EXPECT_DOUBLE_EQ(m->x, 4);
+  m->setSpeed(0);
+  frames(3);
+  EXPECT_DOUBLE_EQ(m->x, 4);
+  m->setMotion(270, 1);  // down
+  frames(2);
+  EXPECT_NEAR(m->y, 2, 1e-12);
+  m->setSpeed(0);
+  frames(1);
+  m->setFrameSpeed(0.5);
+  frames(3);
+  EXPECT_DOUBLE_EQ(m->frame, 1.5);
+  m->setFrameSpeed(0);
+  frames(2);
+  EXPECT_DOUBLE_EQ(m->frame, 1.5);
+  Path line{{{0, 0}, {10, 0}}, false};
+  m->startPath(&line, 5, PathEnd::Stop, false);
+  frames(3);
+  EXPECT_NEAR(m->x, 14, 1e-9) << "along the path from where it stood, and stopped at its end";
+  EXPECT_FALSE(m->onPath());
+  m->setGravity(1);
+  frames(2);
+  EXPECT_NEAR(m->y, 2 + 1 + 2, 1e-9);
 }
 
 }  // namespace

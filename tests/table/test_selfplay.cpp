@@ -165,8 +165,6 @@ std::vector<double> seen(Entity* e, bool drawn) {
   std::vector<double> v = {double(e->id()),
                            e->x,
                            e->y,
-                           e->xprevious,
-                           e->yprevious,
                            e->depth,
                            e->angle,
                            double(e->sprite),
@@ -180,8 +178,8 @@ std::vector<double> seen(Entity* e, bool drawn) {
                            e->hspeed(),
                            e->vspeed(),
                            double(e->onPath()),
-                           e->frameSpeed,
-                           e->gravity};
+                           e->frameSpeed(),
+                           e->gravity()};
   for (int t : e->timer) v.push_back(t);
   if (auto* c = dynamic_cast<Card*>(e)) {
     for (double f : {double(c->card), double(c->pos), double(c->p), double(c->dead),
