@@ -79,8 +79,8 @@ void Entity::startPath(const Path* p, double spd, PathEnd end, bool absolute) {
 
 void Entity::noteMotion() {
   const bool was = moves_;
-  moves_ = (hspeed_ != 0) | (vspeed_ != 0) | (path_ != nullptr) | (gravity_ != 0) |
-           (frameSpeed_ != 0);
+  moves_ =
+      (hspeed_ != 0) | (vspeed_ != 0) | (path_ != nullptr) | (gravity_ != 0) | (frameSpeed_ != 0);
   if (moves_ && !was && world_) world_->enlistMoving(this);
 }
 
