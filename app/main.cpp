@@ -26,7 +26,7 @@
 #include "platform/EndSignals.h"
 #include "platform/FileIni.h"
 #include "platform/Md5.h"
-#include "platform/MemoryReport.h"
+#include "platform/StartupReport.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/sdl/Icon.h"
 #include "platform/sdl/SdlApp.h"
@@ -496,15 +496,7 @@ int main(int argc, char** argv) {
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
     if (!firstShown) {
       firstShown = true;
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      // The wall clock too, so a script that noted when it started the process can count the
-      // loading of the libraries before main as well.
-      if (startupReport)
-        std::cerr << "first frame after " << ms << " ms of main, at "
-                  << std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count()
-                  << " us\n";
+      if (startupReport) report_first_frame(std::cerr, started);
       openAudio();
     }
     if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {

@@ -9,11 +9,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/MemoryReport.h"
+#include "platform/StartupReport.h"
 
 int main(int argc, char** argv) {
-  using clk = std::chrono::steady_clock;
-  const auto started = clk::now();
+  const auto started = std::chrono::steady_clock::now();
   const bool software = argc > 1 && std::strcmp(argv[1], "--software") == 0;
   // The same hints as the game's window.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -46,15 +45,7 @@ int main(int argc, char** argv) {
     SDL_SetRenderTarget(ren, nullptr);
     SDL_RenderCopy(ren, frame, nullptr, nullptr);
     SDL_RenderPresent(ren);
-    if (n == 1) {
-      const auto ms =
-          std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - started).count();
-      std::cerr << "first frame after " << ms << " ms of main, at "
-                << std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count()
-                << " us\n";
-    }
+    if (n == 1) tz::report_first_frame(std::cerr, started);
   }
   std::cerr << "bare window at frame 10, " << info.name << ": ";
   tz::report_memory(std::cerr);

@@ -1,4 +1,4 @@
-#include "platform/MemoryReport.h"
+#include "platform/StartupReport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +11,14 @@
 #include <vector>
 
 namespace tz {
+
+void report_first_frame(std::ostream& out, std::chrono::steady_clock::time_point mainStarted) {
+  using namespace std::chrono;
+  out << "first frame after "
+      << duration_cast<milliseconds>(steady_clock::now() - mainStarted).count()
+      << " ms of main, at "
+      << duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() << " us\n";
+}
 
 void report_memory(std::ostream& out) {
   std::ifstream smaps("/proc/self/smaps");
