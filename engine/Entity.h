@@ -89,6 +89,11 @@ class alignas(64) Entity {
   // True for a type whose onTimer wakes whatever sleeper it changes before it does (one that
   // changes only itself and the effects has nothing to do): its timers wake only itself.
   virtual bool timerWakesWhatItTouches() const { return false; }
+  // True for a sleeping type whose step reads nothing but its own fields and what its type
+  // watches (waking it when that changes): making or removing an entity, and events handed to
+  // others, leave it asleep. It still wakes to be handed an event itself, for its timers, on a
+  // change of screen, an answer or an ad event, and to wakeAll.
+  virtual bool keepsToItself() const { return false; }
 
   void drawSelf(Canvas& c);
 
@@ -136,7 +141,8 @@ class alignas(64) Entity {
   // its step would change nothing but what it can work out later (see onWake), and when nothing
   // but an event can change what its step reads: before it hands out any event (input, a timer,
   // an answer, an ad event), makes or removes an entity or changes the screen, the world wakes
-  // every sleeper. Whatever else its step reads, its type must watch, and wake it.
+  // every sleeper (but see keepsToItself). Whatever else its step reads, its type must watch,
+  // and wake it.
   bool asleep() const { return asleep_; }
   void wake();
   // Whether the engine calls the handler of that HandlerBit for this entity.

@@ -39,7 +39,7 @@ void World::enterScreenNow(const std::string& name) {
 }
 
 void World::adopt(std::unique_ptr<Entity> e, double x, double y) {
-  wakeAll();
+  wakeForEvent();
   ++census_;
   Entity* raw = e.get();
   raw->world_ = this;
@@ -66,7 +66,8 @@ void World::enlistTimed(Entity* e) {
 
 void World::remove(Entity* e) {
   if (!e || e->removed_) return;
-  wakeAll();
+  wakeForEvent();
+  handTo(*e);
   ++census_;
   e->removed_ = true;
   anyRemoved_ = true;
@@ -98,6 +99,7 @@ void World::purge() {
   std::erase_if(steppers_, gone);
   std::erase_if(endStepping_, gone);
   std::erase_if(moving_, gone);
+  std::erase_if(keepers_, gone);
   std::erase_if(entities_, [](const std::unique_ptr<Entity>& e) { return e->removed_; });
 }
 
@@ -111,6 +113,7 @@ void World::clearEntities() {
   steppers_.clear();
   endStepping_.clear();
   sleepers_.clear();
+  keepers_.clear();
   moving_.clear();
   anyFellAsleep_ = false;
   entities_.clear();
@@ -160,6 +163,7 @@ void World::updateHover() {
     bool now = e.hit(mouseX_, mouseY_);
     if (e.hovered_ && !now) {
       e.hovered_ = false;
+      handTo(e);
       e.onLeave();
     } else {
       e.hovered_ = now;
@@ -175,7 +179,7 @@ double World::pointerWall() const {
 }
 
 void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
-  wakeAll();
+  wakeForEvent();
   std::vector<Entity*> under;
   const double wall = pointerWall();
   // An entity whose handler is empty neither acts nor stops the event.
@@ -187,6 +191,7 @@ void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
   pointerStopped_ = false;
   for (Entity* e : under) {
     if (e->removed_) continue;
+    handTo(*e);
     (e->*fn)();
     if (pointerStopped_) break;
   }
@@ -194,7 +199,7 @@ void World::dispatchPointer(void (Entity::*fn)(), uint32_t bit) {
 }
 
 void World::dispatchInput(const InputEvent& ev) {
-  wakeAll();
+  wakeForEvent();
   switch (ev.type) {
     case InputType::Move:
       mouseX_ = ev.x;
@@ -214,7 +219,10 @@ void World::dispatchInput(const InputEvent& ev) {
       updateHover();
       mouseDown_ = false;
       dispatchPointer(&Entity::onRelease, kOnRelease);
-      each(kOnGlobalRelease, [](Entity& e) { e.onGlobalRelease(); });
+      each(kOnGlobalRelease, [&](Entity& e) {
+        handTo(e);
+        e.onGlobalRelease();
+      });
       break;
     case InputType::RightPress:
       mouseX_ = ev.x;
@@ -227,7 +235,10 @@ void World::dispatchInput(const InputEvent& ev) {
       dispatchPointer(&Entity::onRightRelease, kOnRightRelease);
       break;
     case InputType::KeyDown:
-      each(kOnKeyPress, [&](Entity& e) { e.onKeyPress(ev.key); });
+      each(kOnKeyPress, [&](Entity& e) {
+        handTo(e);
+        e.onKeyPress(ev.key);
+      });
       break;
     case InputType::KeyUp: {
       auto claimed = std::find(claimedKeys_.begin(), claimedKeys_.end(), ev.key);
@@ -235,13 +246,19 @@ void World::dispatchInput(const InputEvent& ev) {
         claimedKeys_.erase(claimed);
         break;
       }
-      each(kOnKeyRelease, [&](Entity& e) { e.onKeyRelease(ev.key); });
+      each(kOnKeyRelease, [&](Entity& e) {
+        handTo(e);
+        e.onKeyRelease(ev.key);
+      });
       break;
     }
     case InputType::Wheel:
       mouseX_ = ev.x;
       mouseY_ = ev.y;
-      each(kOnWheel, [&](Entity& e) { e.onWheel(ev.wheel); });
+      each(kOnWheel, [&](Entity& e) {
+        handTo(e);
+        e.onWheel(ev.wheel);
+      });
       break;
   }
 }
@@ -394,13 +411,13 @@ void World::motion() {
 void World::sleep(Entity* e) {
   e->asleep_ = true;
   e->sleptAt_ = stepsPassed(*e);
-  sleepers_.push_back(e);
+  (e->keepsToItself() ? keepers_ : sleepers_).push_back(e);
   anyFellAsleep_ = true;
 }
 
 void World::wake(Entity* e) {
   woken_.clear();
-  std::erase(sleepers_, e);
+  std::erase(e->keepsToItself() ? keepers_ : sleepers_, e);
   woken_.push_back(e);
   rouse(woken_);
 }
@@ -419,12 +436,23 @@ void World::wakeSome(const std::vector<Entity*>& es) {
       woken_.push_back(e);
     }
   if (woken_.empty()) return;
-  std::erase_if(sleepers_, [](const Entity* e) { return e->rousing_; });
+  auto rousing = [](const Entity* e) { return e->rousing_; };
+  std::erase_if(sleepers_, rousing);
+  std::erase_if(keepers_, rousing);
   for (Entity* e : woken_) e->rousing_ = false;
   rouse(woken_);
 }
 
 void World::wakeAll() {
+  if (sleepers_.empty() && keepers_.empty()) return;
+  woken_.clear();
+  woken_.swap(sleepers_);
+  woken_.insert(woken_.end(), keepers_.begin(), keepers_.end());
+  keepers_.clear();
+  rouse(woken_);
+}
+
+void World::wakeForEvent() {
   if (sleepers_.empty()) return;
   woken_.clear();
   woken_.swap(sleepers_);

@@ -75,12 +75,20 @@ class World {
         if (auto t = as<T>(e.get())) out.push_back(t);
     return out;
   }
+  // The first made, kept by type until an entity is made or removed: many steps look the same
+  // one up every frame.
   template <class T>
   T* find() const {
-    for (auto& e : entities_)
-      if (!e->removed_)
-        if (auto t = as<T>(e.get())) return t;
-    return nullptr;
+    if constexpr (std::is_base_of_v<Entity, T>) {
+      const uint32_t t = type_slot<T>();
+      if (t < found_.size() && found_[t].census == census_) return static_cast<T*>(found_[t].e);
+      T* first = scan<T>();
+      if (t >= found_.size()) found_.resize(t + 1);
+      found_[t] = {census_, first};
+      return first;
+    } else {
+      return scan<T>();
+    }
   }
   template <class T>
   int count() const {
@@ -198,6 +206,13 @@ class World {
   void enlistMoving(Entity* e);
   void sleep(Entity* e);
   void wake(Entity* e);
+  // Before an event is handed out or an entity made or removed: every sleeper that does not keep
+  // to itself.
+  void wakeForEvent();
+  // Before one of its handlers runs.
+  void handTo(Entity& e) {
+    if (e.asleep_) wake(&e);
+  }
   void rouse(std::vector<Entity*>& woken);
   // Before timers fire: those due wake, and every sleeper unless all keep to themselves.
   void wakeForTimers();
@@ -238,6 +253,14 @@ class World {
     }
   }
 
+  template <class T>
+  T* scan() const {
+    for (auto& e : entities_)
+      if (!e->removed_)
+        if (auto t = as<T>(e.get())) return t;
+    return nullptr;
+  }
+
   const Sprites& sprites_;
   Services services_;
   std::unique_ptr<StateRecord> state_;
@@ -258,6 +281,7 @@ class World {
   std::vector<Entity*> stepping_, endStepping_;
   std::vector<Entity*> steppers_;  // all overriding onStep, asleep or not
   std::vector<Entity*> sleepers_, woken_, merged_;
+  std::vector<Entity*> keepers_;  // sleepers that keep to themselves
   // The entities that move by themselves, for the motion pass, in no order; those that stopped
   // or fell asleep leave it at the next pass.
   std::vector<Entity*> moving_;
@@ -280,6 +304,12 @@ class World {
   std::unordered_map<std::type_index, void*> lent_;
   // Whether an entity of one type slot is a T of another: 0 not asked yet, 1 yes, -1 no.
   mutable std::vector<std::vector<int8_t>> isA_;
+  // What find<T> answered, by T's type slot, and at which census.
+  struct Found {
+    uint64_t census = ~uint64_t(0);
+    void* e = nullptr;
+  };
+  mutable std::vector<Found> found_;
 };
 
 }  // namespace tz

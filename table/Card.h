@@ -99,6 +99,9 @@ class Card : public Entity {
   void onWake() override;
   // Its timers lay it out or drop its choice: itself only.
   bool timerWakesWhatItTouches() const override { return true; }
+  // What its step reads besides its own fields, its table watches (controller::onStep), and
+  // whoever writes its fields wakes it first.
+  bool keepsToItself() const override { return true; }
   void onTimer(int n) override;
   void onDraw(Canvas& c) override;
   void onHold() override;

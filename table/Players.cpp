@@ -70,6 +70,7 @@ void oDrawPlayers::homes() {
   GameState& g = gs(w);
   const double W = w.screen().width;
   viewL = g.left, viewR = g.right, viewT = g.top, viewB = g.bottom;
+  shown_.valid = false;
   px[1] = std::min(g.right - 75, W / 2 + 530), py[1] = g.bottom - 90;
   // The plate must not lie on the fan's last card: in a wide view it moves right of it, in a
   // narrow one up, level with seat 2's plate on the other side.
@@ -130,15 +131,46 @@ void oDrawPlayers::follow() {
   }
 }
 
+unsigned oDrawPlayers::seatsIn() const {
+  unsigned in = 0;
+  if (table_)
+    for (int s = 1; s <= 4; ++s) in |= unsigned(table_->inPlay(s)) << s;
+  return in;
+}
+
+bool oDrawPlayers::asLeft() const {
+  const GameState& g = gs(world());
+  if (!shown_.valid || shown_.census != world().census() ||
+      !same_bits(shown_.local, g.your_number) || !std::equal(face, face + 5, facesFor_))
+    return false;
+  if (seatsIn() != shown_.in) return false;
+  for (int s = 1; s <= 4; ++s)
+    if (const Entity* f = faces_[s])
+      if (!same_bits(f->x, shown_.x[s]) || !same_bits(f->y, shown_.y[s]) ||
+          !same_bits(f->alpha, shown_.alpha[s]))
+        return false;
+  return true;
+}
+
 // A shared deal may tell the seat late, so the places follow it every frame.
 void oDrawPlayers::onStep() {
   GameState& g = gs(world());
   if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
+  // Most frames nothing it follows changed, and the faces are where it left them.
+  if (asLeft()) return;
   follow();  // looks the faces and the table up
   // A seat that got away fades, face and all.
   const SeatsInPlay in(world(), table_);
   for (int s = 1; s <= 4; ++s)
     if (Entity* f = faces_[s]) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
+  // Only a table tells which seats are in play; without one, follow every frame.
+  shown_.valid = table_ != nullptr;
+  shown_.census = world().census();
+  shown_.local = g.your_number;
+  shown_.in = seatsIn();
+  for (int s = 1; s <= 4; ++s)
+    if (const Entity* f = faces_[s])
+      shown_.x[s] = f->x, shown_.y[s] = f->y, shown_.alpha[s] = f->alpha;
 }
 
 void oDrawPlayers::onDraw(Canvas& c) {

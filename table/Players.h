@@ -37,6 +37,16 @@ class oDrawPlayers : public Entity {
   const controller* table_ = nullptr;
   uint64_t census_ = ~uint64_t(0);
   void lookUp();
+  // What the faces were last set from and to: while it all holds, a step has nothing to do.
+  struct Shown {
+    bool valid = false;
+    uint64_t census = 0;
+    double local = 0;
+    unsigned in = 0;
+    double x[5] = {}, y[5] = {}, alpha[5] = {};
+  } shown_;
+  bool asLeft() const;
+  unsigned seatsIn() const;  // bit s for each seat in play
 };
 
 // The faces of seats 2 to 4, by name or by the seat's default.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "engine/Input.h"
 #include "shell/DayDeal.h"
@@ -346,14 +347,19 @@ void controller::onStep() {
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
   // What every card reads. The count of cards played is not here: only a card flying to the
   // middle reads it, and a flying card is awake.
-  const CardInputs now = {{bits(g.your_number), bits(g.move), bits(g.radL), g.options.largeCards,
-                           bits(world().screen().width), bits(world().screen().height),
-                           bits(flightStep()), cardsMaySleep_},
-                          // What only the local hand's cards and the pressed one read.
-                          {g.on_click, bits(g.pick), bits(g.turnPlayer), bits(g.suit), inPlay(0),
-                           inPlay(1), inPlay(2), inPlay(3), inPlay(4), inPlay(5)},
-                          // The card to play: the one whose deck place it is.
-                          bits(g.pcard)};
+  const CardInputs now = {
+      {bits(g.your_number), bits(g.radL), g.options.largeCards, bits(world().screen().width),
+       bits(world().screen().height), bits(flightStep()), cardsMaySleep_},
+      // The stage of the round: read by the cards in the middle and by the
+      // one to play.
+      bits(g.move),
+      // What only the local hand's cards and the pressed one read.
+      {g.on_click, bits(g.pick), bits(g.turnPlayer), bits(g.suit), inPlay(0), inPlay(1), inPlay(2),
+       inPlay(3), inPlay(4), inPlay(5)},
+      // The card to play: the one whose deck place it is.
+      bits(g.pcard)};
+  // Most frames nothing changed.
+  if (cardsMaySleep_ && std::memcmp(&now, &cardInputs_, sizeof now) == 0) return;
   auto differs = [](const auto& a, const auto& b) {
     uint64_t d = 0;
     for (size_t i = 0; i < a.size(); ++i) d |= a[i] ^ b[i];
@@ -362,12 +368,14 @@ void controller::onStep() {
   const CardInputs was = cardInputs_;
   cardInputs_ = now;
   if (!cardsMaySleep_ || differs(now.all, was.all)) return world().wakeAll();
-  const bool hand = differs(now.hand, was.hand), play = now.pcard != was.pcard;
-  if (!hand && !play) return;
+  const bool move = now.move != was.move, hand = differs(now.hand, was.hand),
+             play = now.pcard != was.pcard;
+  if (!move && !hand && !play) return;
   toWake_.clear();
   const double pcardWas = std::bit_cast<double>(was.pcard);
   for (Card* c : cards_)
-    if ((hand && (c->p == int(g.your_number) || c->id() == g.on_click ||
+    if ((move && (c->dead == 2 || c->p == 0 || c->pos == g.pcard)) ||
+        (hand && (c->p == int(g.your_number) || c->id() == g.on_click ||
                   c->id() == EntityId(was.hand[0]))) ||
         (play && (c->pos == g.pcard || c->pos == pcardWas)))
       toWake_.push_back(c);

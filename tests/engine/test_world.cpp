@@ -407,7 +407,14 @@ TEST_F(WorldTest, LookupsByTypeFollowTheClassTree) {
   dog->remove();
   EXPECT_EQ(w->all<Animal>(), (std::vector<Animal*>{cat}));
   EXPECT_EQ(w->find<Speaker>(), nullptr);
+  EXPECT_EQ(w->find<Dog>(), nullptr);
   EXPECT_EQ(w->count<Dog>(), 0);
+  // What was found before holds only until an entity is made or removed.
+  Dog* pup = w->create<Dog>(0, 0);
+  EXPECT_EQ(w->find<Dog>(), pup);
+  EXPECT_EQ(w->find<Animal>(), cat);
+  cat->remove();
+  EXPECT_EQ(w->find<Animal>(), pup);
 }
 
 namespace {
@@ -500,6 +507,58 @@ TEST_F(SleepTest, ATimerThatKeepsToItselfWakesOnlyItsOwner) {
   EXPECT_EQ(quiet->slept, std::vector<int>{2});
   EXPECT_EQ(s->steps, 1);
   EXPECT_TRUE(s->asleep());
+}
+
+// One that keeps to itself, with a pointer area round its place.
+struct KeptSleeper : Sleeper {
+  TZ_ENTITY(KeptSleeper)
+  KeptSleeper() { maskW = maskH = 10; }
+  bool keepsToItself() const override { return true; }
+  void onPress() override { awakeWhenPressed.push_back(!asleep()); }
+  std::vector<bool> awakeWhenPressed;
+};
+
+TEST_F(SleepTest, OneThatKeepsToItselfWakesOnlyForWhatIsHandedToIt) {
+  auto* kept = w->create<KeptSleeper>(0, 0);
+  auto* s = w->create<Sleeper>(500, 500);
+  frames(2);
+  ASSERT_TRUE(kept->asleep() && s->asleep());
+  const std::vector<std::function<void()>> elsewhere = {
+      [&] { w->create<Sleeper>(0, 0)->sleepy = false; },
+      [&] { w->all<Sleeper>().back()->remove(); },
+      [&] {
+        w->pushInput({InputType::KeyDown, 0, 0, 'A'});
+      },
+      [&] {
+        w->pushInput({InputType::Press, 500, 500});
+      },
+      [&] {
+        w->pushInput({InputType::Release, 500, 500});
+      },
+  };
+  for (size_t i = 0; i < elsewhere.size(); ++i) {
+    const size_t sWoke = s->slept.size();
+    elsewhere[i]();
+    frames(2);
+    EXPECT_GT(s->slept.size(), sWoke) << i;
+    EXPECT_EQ(kept->steps, 1) << i;
+    ASSERT_TRUE(kept->asleep()) << i;
+  }
+  // A press on it wakes it before its handler runs; it catches up first and steps that frame.
+  w->pushInput({InputType::Press, 0, 0});
+  frames(1);
+  EXPECT_EQ(kept->awakeWhenPressed, std::vector<bool>{true});
+  EXPECT_EQ(kept->steps, 2);
+  ASSERT_EQ(kept->slept.size(), 1u);
+  EXPECT_GT(kept->slept[0], 8);
+  // A release it has no handler for leaves it asleep; a wake for every sleeper does not.
+  w->pushInput({InputType::Release, 0, 0});
+  frames(2);
+  ASSERT_TRUE(kept->asleep());
+  EXPECT_EQ(kept->steps, 2);
+  w->wakeAll();
+  frames(1);
+  EXPECT_EQ(kept->steps, 3);
 }
 
 TEST_F(SleepTest, NothingSleepsWhileItMovesOrWhileSleepIsOff) {

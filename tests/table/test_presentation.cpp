@@ -94,6 +94,26 @@ TEST(Presentation, SeatsSitAtThePlacesOfTheLocalSeat) {
   }
 }
 
+// The faces keep to their seats frame after frame: a seat that got away fades, a face moved
+// away goes back, and a seat told late moves its face to its place.
+TEST(Presentation, TheFacesFollowTheirSeatsFrameByFrame) {
+  Table tb;
+  tb.step(2);
+  Entity* face3 = tb.find<oCharacterChosen3>();
+  ASSERT_EQ(face3->x, kPlaceX[3]);
+  EXPECT_EQ(face3->alpha, 1);
+  remove_marker(tb.w(), 3);
+  tb.step(1);
+  EXPECT_EQ(face3->alpha, 0.4);
+  face3->x = 0;
+  tb.step(1);
+  EXPECT_EQ(face3->x, kPlaceX[3]);
+  tb.g().your_number = 2;
+  tb.step(1);
+  EXPECT_EQ(face3->x, kPlaceX[place_of_seat(3, 2)]);
+  EXPECT_EQ(face3->y, kPlaceY[place_of_seat(3, 2)]);
+}
+
 TEST(Presentation, TheTurnRingGoesRoundItsPlateHeadingAlongTheCircle) {
   Table tb;
   tb.g().your_number = 1;

@@ -231,6 +231,26 @@ TEST(SelfPlay, SleepingCardsLeaveEveryFrameAsItWas) {
   }
 }
 
+// Nothing but the table sees the round's stage change when it is set straight in the state, as
+// a message from elsewhere would: the table wakes the cards lying in the middle, and they go to
+// the seat that took them.
+TEST(SelfPlay, TheTableWakesTheCardsInTheMiddleWhenTheRoundMovesOn) {
+  Table tb;
+  tb.lay({{{card_01d, card_05a}, {card_02b}, {card_03c}, {card_04a}}});
+  Card* k = tb.c(card_05a);
+  k->setSpeed(0);  // wakes it for the writes below
+  k->dead = 2;
+  k->p = 2;
+  k->x = 512, k->y = 416;
+  tb.step(5);
+  ASSERT_TRUE(k->asleep());
+  ASSERT_EQ(k->x, 512);
+  tb.g().move = 2;
+  ASSERT_TRUE(tb.until([&] { return k->dead == 0; }, 200));
+  EXPECT_EQ(k->x, 552);
+  EXPECT_EQ(k->y, 416);
+}
+
 TEST(SelfPlay, CommandPrintsOneSummaryAndAppendsTheRecord) {
   // One file per process: several checkouts may run their tests on one machine at once.
   std::string path =
