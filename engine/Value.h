@@ -21,7 +21,11 @@ class Value {
   // A text denotes the number it spells; an empty or non-numeric text is 0.
   double num() const;
   std::string str() const;
-  bool operator==(const Value& o) const { return v_ == o.v_; }
+  bool operator==(const Value& o) const {
+    // Two numbers, as most fields hold, compare without a visit.
+    const double *a = std::get_if<double>(&v_), *b = std::get_if<double>(&o.v_);
+    return a && b ? *a == *b : v_ == o.v_;
+  }
 
  private:
   std::variant<double, std::string> v_;

@@ -67,9 +67,14 @@ void SeatFace::onCreate() {
 }
 
 void SeatFace::onStep() {
+  // Most frames the field is what it was.
+  if (face >= 0 && seat_face_field(gs(world()), seat) == shownFrom_) return;
+  settle();
+}
+
+void SeatFace::settle() {
   GameState& g = gs(world());
   Value& field = seat_face_field(g, seat);
-  if (face >= 0 && field == shownFrom_) return;
   face = resolve_seat_face(field, seat_name(g, seat), seat);
   if (face < 0) face = seat_default_face(seat);
   shownFrom_ = field;

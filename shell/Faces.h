@@ -44,6 +44,7 @@ class SeatFace : public Entity {
 
  private:
   Value shownFrom_;
+  [[gnu::noinline]] void settle();
 };
 
 }  // namespace tz

@@ -355,7 +355,7 @@ void Card::onDraw(Canvas& c) {
 
 void Card::onHold() {
   World& w = world();
-  if (w.frontmostAt<Card>(w.mouseX(), w.mouseY()) != this) return;
+  if (owner_->frontCardHeld() != this) return;
   GameState& g = gs(w);
   bool mine = (g.your_number == 1 && p == 1) || (g.your_number == 2 && p == 2);
   if (!mine || g.pick != 1 || y <= 530) return;

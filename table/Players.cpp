@@ -131,19 +131,12 @@ void oDrawPlayers::follow() {
   }
 }
 
-unsigned oDrawPlayers::seatsIn() const {
-  unsigned in = 0;
-  if (table_)
-    for (int s = 1; s <= 4; ++s) in |= unsigned(table_->inPlay(s)) << s;
-  return in;
-}
-
 bool oDrawPlayers::asLeft() const {
   const GameState& g = gs(world());
-  if (!shown_.valid || shown_.census != world().census() ||
-      !same_bits(shown_.local, g.your_number) || !std::equal(face, face + 5, facesFor_))
+  // The faces, the table and its seats' markers are all entities: while none is made or
+  // removed, the census stays.
+  if (!shown_.valid || shown_.census != world().census() || !same_bits(shown_.local, g.your_number))
     return false;
-  if (seatsIn() != shown_.in) return false;
   for (int s = 1; s <= 4; ++s)
     if (const Entity* f = faces_[s])
       if (!same_bits(f->x, shown_.x[s]) || !same_bits(f->y, shown_.y[s]) ||
@@ -167,7 +160,6 @@ void oDrawPlayers::onStep() {
   shown_.valid = table_ != nullptr;
   shown_.census = world().census();
   shown_.local = g.your_number;
-  shown_.in = seatsIn();
   for (int s = 1; s <= 4; ++s)
     if (const Entity* f = faces_[s])
       shown_.x[s] = f->x, shown_.y[s] = f->y, shown_.alpha[s] = f->alpha;

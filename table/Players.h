@@ -42,11 +42,9 @@ class oDrawPlayers : public Entity {
     bool valid = false;
     uint64_t census = 0;
     double local = 0;
-    unsigned in = 0;
     double x[5] = {}, y[5] = {}, alpha[5] = {};
   } shown_;
   bool asLeft() const;
-  unsigned seatsIn() const;  // bit s for each seat in play
 };
 
 // The faces of seats 2 to 4, by name or by the seat's default.

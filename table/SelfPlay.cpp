@@ -191,6 +191,7 @@ bool SelfPlay::startDeal(std::string& err) {
   broken_.clear();
   pressed_ = false;
   w.enterScreenNow("room0");
+  tableScreen_ = w.screenNo();
   table_ = w.find<controller>();
   dealStart_ = w.frameNo();
   if (!table_) {
@@ -205,7 +206,7 @@ bool SelfPlay::stepDeal(std::string& err, bool& over) {
   over = false;
   if (!botInput(err)) return false;
   w.frame(nullptr);
-  if (w.screenName() == "room0") {
+  if (w.screenNo() == tableScreen_) {
     if (checkEveryFrame && !checkCards(err)) {
       err = "frame " + std::to_string(w.frameNo() - dealStart_) + " of the deal: " + err;
       return false;

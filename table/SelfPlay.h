@@ -71,6 +71,7 @@ class SelfPlay {
   DealRecorder recorder_;
   SelfPlayStats stats_;
   controller* table_ = nullptr;
+  int tableScreen_ = -1;  // the table's screen, asked every frame
   std::string broken_;
   bool pressed_ = false;
   uint64_t dealStart_ = 0;

@@ -273,6 +273,17 @@ void controller::sortHand(int seat, bool ascending) {
   });
 }
 
+Card* controller::frontCardHeld() {
+  const World& w = world();
+  FrontHeld& f = frontHeld_;
+  // A hold moves no card, so the answer lasts the frame's hold.
+  if (f.frame != w.frameNo() || f.census != w.census() || !same_bits(f.x, w.mouseX()) ||
+      !same_bits(f.y, w.mouseY()))
+    f = {w.frameNo(), w.census(), w.mouseX(), w.mouseY(),
+         w.frontmostAt<Card>(w.mouseX(), w.mouseY())};
+  return f.card;
+}
+
 void controller::requestLayout() {
   for (Card* c : cards_) c->setTimer(0, 1);
 }

@@ -43,6 +43,8 @@ class controller : public Entity {
   bool inPlay(int seat) const { return markers_[size_t(seat)] != nullptr; }
   // Every card lays its hand out on the next frame.
   void requestLayout();
+  // The card in front under the held pointer: each card under it asks, in the same frame.
+  Card* frontCardHeld();
 
   // The ace of spades opens the deal for whoever holds it; a deal leads once, so a second call
   // does nothing.
@@ -170,6 +172,11 @@ class controller : public Entity {
   };
   static_assert(sizeof(CardInputs) == 19 * sizeof(uint64_t));
   CardInputs cardInputs_{};
+  struct FrontHeld {
+    uint64_t frame = 0, census = 0;
+    double x = 0, y = 0;
+    Card* card = nullptr;
+  } frontHeld_;
   std::vector<Entity*> toWake_;
 };
 
