@@ -9,9 +9,12 @@ namespace tz {
 
 static double scaleOf(EffectSize s) {
   switch (s) {
-    case EffectSize::Small: return 0.5;
-    case EffectSize::Medium: return 1.0;
-    case EffectSize::Large: return 2.0;
+    case EffectSize::Small:
+      return 0.5;
+    case EffectSize::Medium:
+      return 1.0;
+    case EffectSize::Large:
+      return 2.0;
   }
   return 1;
 }
@@ -19,7 +22,10 @@ static double scaleOf(EffectSize s) {
 void EffectLayer::add(EffectKind k, double x, double y, EffectSize s, Color c, bool behind,
                       Random& cosmetic) {
   Effect e{k, s, c, x, y, behind, 0, 30, {}};
-  e.life = k == EffectKind::Ring ? 24 : k == EffectKind::Spark ? 30 : k == EffectKind::Flare ? 26 : 40;
+  e.life = k == EffectKind::Ring    ? 24
+           : k == EffectKind::Spark ? 30
+           : k == EffectKind::Flare ? 26
+                                    : 40;
   int n = k == EffectKind::Spark ? 12 : k == EffectKind::Star ? 5 : 0;
   for (int i = 0; i < n; ++i) {
     e.seeds.push_back(cosmetic.real(2 * M_PI));
@@ -29,9 +35,11 @@ void EffectLayer::add(EffectKind k, double x, double y, EffectSize s, Color c, b
 }
 
 void EffectLayer::step() {
+  if (list_.empty()) return;
   for (auto& e : list_) ++e.age;
-  list_.erase(std::remove_if(list_.begin(), list_.end(), [](const Effect& e) { return e.age >= e.life; }),
-              list_.end());
+  list_.erase(
+      std::remove_if(list_.begin(), list_.end(), [](const Effect& e) { return e.age >= e.life; }),
+      list_.end());
 }
 
 static void star(Canvas& c, double x, double y, double r, double rot) {
@@ -78,8 +86,8 @@ void EffectLayer::draw(Canvas& c, bool behind) const {
         c.setAlpha(1 - t * t);
         for (size_t i = 0; i + 1 < e.seeds.size(); i += 2) {
           double d = 40 * t * e.seeds[i + 1] * k;
-          star(c, e.x + d * std::cos(e.seeds[i]), e.y + d * std::sin(e.seeds[i]),
-               (10 - 6 * t) * k, e.seeds[i] + t * 3);
+          star(c, e.x + d * std::cos(e.seeds[i]), e.y + d * std::sin(e.seeds[i]), (10 - 6 * t) * k,
+               e.seeds[i] + t * 3);
         }
         break;
     }

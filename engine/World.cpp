@@ -358,7 +358,7 @@ void World::frame(Canvas* canvas) {
 
   // 7. change of screen last
   purge();
-  applyScreenChange();
+  if (restartPending_ || pending_ >= 0) applyScreenChange();
 }
 
 void World::steps() {
