@@ -237,7 +237,13 @@ void Reset_View::onStep() {
   World& w = world();
   // A resized window refits the view at once.
   const ScreenDef& s = w.screen();
-  View v = fit_view(w.displayW, w.displayH, s.width, s.height, w.view.y);
+  Fit& f = fit_;
+  if (!same_bits(f.displayW, w.displayW) || !same_bits(f.displayH, w.displayH) ||
+      !same_bits(f.screenW, s.width) || !same_bits(f.screenH, s.height) ||
+      !same_bits(f.viewY, w.view.y))
+    f = {w.displayW, w.displayH, s.width,
+         s.height,   w.view.y,   fit_view(w.displayW, w.displayH, s.width, s.height, w.view.y)};
+  const View& v = f.view;
   if (v.w != w.view.w || v.h != w.view.h || v.x != w.view.x) {
     w.view = v;
     publish(w);

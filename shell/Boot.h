@@ -20,6 +20,14 @@ class Reset_View : public Entity {
   void onCreate() override;
   void onStep() override;
   void onDraw(Canvas&) override;
+
+ private:
+  // The last fit and what it was worked out from: a window seldom changes size, and the fit's
+  // division is most of what a step would cost.
+  struct Fit {
+    double displayW = -1, displayH = -1, screenW = -1, screenH = -1, viewY = 0;
+    View view;
+  } fit_;
 };
 
 // Developer overlay on every screen: the frame rate and the frame time; F1 shows and hides it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "engine/Input.h"
 #include "shell/DayDeal.h"
@@ -356,38 +355,42 @@ void controller::onStep() {
                    !localChoice && !ended && !remoteTurn && cards_.size() == size_t(kCards) &&
                    cards_.front()->id() == id() + 1 && cards_.back()->id() == id() + kCards;
   auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  // Each input is compared as it is noted, in place: a copy of them all, just written, would
+  // wait on its own writes every frame for a change that seldom comes.
+  CardInputs& in = cardInputs_;
+  const EntityId clickWas = EntityId(in.hand[0]);
+  const double pcardWas = std::bit_cast<double>(in.pcard);
+  uint64_t all = 0, stage = 0, local = 0, toPlay = 0;
+  auto note = [](uint64_t& changed, uint64_t& slot, uint64_t v) {
+    changed |= slot ^ v;
+    slot = v;
+  };
   // What every card reads. The count of cards played is not here: only a card flying to the
   // middle reads it, and a flying card is awake.
-  const CardInputs now = {
-      {bits(g.your_number), bits(g.radL), g.options.largeCards, bits(world().screen().width),
-       bits(world().screen().height), bits(flightStep()), cardsMaySleep_},
-      // The stage of the round: read by the cards in the middle and by the
-      // one to play.
-      bits(g.move),
-      // What only the local hand's cards and the pressed one read.
-      {g.on_click, bits(g.pick), bits(g.turnPlayer), bits(g.suit), inPlay(0), inPlay(1), inPlay(2),
-       inPlay(3), inPlay(4), inPlay(5)},
-      // The card to play: the one whose deck place it is.
-      bits(g.pcard)};
-  // Most frames nothing changed.
-  if (cardsMaySleep_ && std::memcmp(&now, &cardInputs_, sizeof now) == 0) return;
-  auto differs = [](const auto& a, const auto& b) {
-    uint64_t d = 0;
-    for (size_t i = 0; i < a.size(); ++i) d |= a[i] ^ b[i];
-    return d != 0;
-  };
-  const CardInputs was = cardInputs_;
-  cardInputs_ = now;
-  if (!cardsMaySleep_ || differs(now.all, was.all)) return world().wakeAll();
-  const bool move = now.move != was.move, hand = differs(now.hand, was.hand),
-             play = now.pcard != was.pcard;
+  note(all, in.all[0], bits(g.your_number));
+  note(all, in.all[1], bits(g.radL));
+  note(all, in.all[2], g.options.largeCards);
+  note(all, in.all[3], bits(world().screen().width));
+  note(all, in.all[4], bits(world().screen().height));
+  note(all, in.all[5], bits(flightStep()));
+  note(all, in.all[6], cardsMaySleep_);
+  // The stage of the round: read by the cards in the middle and by the one to play.
+  note(stage, in.move, bits(g.move));
+  // What only the local hand's cards and the pressed one read.
+  note(local, in.hand[0], g.on_click);
+  note(local, in.hand[1], bits(g.pick));
+  note(local, in.hand[2], bits(g.turnPlayer));
+  note(local, in.hand[3], bits(g.suit));
+  for (int s = 0; s <= 5; ++s) note(local, in.hand[size_t(4 + s)], inPlay(s));
+  // The card to play: the one whose deck place it is.
+  note(toPlay, in.pcard, bits(g.pcard));
+  if (!cardsMaySleep_ || all) return world().wakeAll();
+  const bool move = stage != 0, hand = local != 0, play = toPlay != 0;
   if (!move && !hand && !play) return;
   toWake_.clear();
-  const double pcardWas = std::bit_cast<double>(was.pcard);
   for (Card* c : cards_)
     if ((move && (c->dead == 2 || c->p == 0 || c->pos == g.pcard)) ||
-        (hand && (c->p == int(g.your_number) || c->id() == g.on_click ||
-                  c->id() == EntityId(was.hand[0]))) ||
+        (hand && (c->p == int(g.your_number) || c->id() == g.on_click || c->id() == clickWas)) ||
         (play && (c->pos == g.pcard || c->pos == pcardWas)))
       toWake_.push_back(c);
   world().wakeSome(toWake_);

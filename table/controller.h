@@ -163,14 +163,12 @@ class controller : public Entity {
   void writeDayDeal();
   bool byKey_ = false;  // the choice being checked came from the keys
   bool cardsMaySleep_ = false;
-  // Whole words only, so that two compare byte for byte.
   struct CardInputs {
     std::array<uint64_t, 7> all;
     uint64_t move;
     std::array<uint64_t, 10> hand;
     uint64_t pcard;
   };
-  static_assert(sizeof(CardInputs) == 19 * sizeof(uint64_t));
   CardInputs cardInputs_{};
   struct FrontHeld {
     uint64_t frame = 0, census = 0;
