@@ -444,12 +444,9 @@ void World::wakeSome(const std::vector<Entity*>& es) {
 }
 
 void World::wakeAll() {
-  if (sleepers_.empty() && keepers_.empty()) return;
-  woken_.clear();
-  woken_.swap(sleepers_);
-  woken_.insert(woken_.end(), keepers_.begin(), keepers_.end());
+  sleepers_.insert(sleepers_.end(), keepers_.begin(), keepers_.end());
   keepers_.clear();
-  rouse(woken_);
+  wakeForEvent();
 }
 
 void World::wakeForEvent() {

@@ -134,8 +134,8 @@ void oDrawPlayers::follow() {
 bool oDrawPlayers::asLeft() const {
   const GameState& g = gs(world());
   // The faces, the table and its seats' markers are all entities: while none is made or
-  // removed, the census stays.
-  if (!shown_.valid || shown_.census != world().census() || !same_bits(shown_.local, g.your_number))
+  // removed, the census they were looked up at stays.
+  if (!shown_.valid || census_ != world().census() || !same_bits(shown_.local, g.your_number))
     return false;
   for (int s = 1; s <= 4; ++s)
     if (const Entity* f = faces_[s])
@@ -158,7 +158,6 @@ void oDrawPlayers::onStep() {
     if (Entity* f = faces_[s]) f->alpha = in(face_seat(s, int(g.your_number))) ? 1 : kOutAlpha;
   // Only a table tells which seats are in play; without one, follow every frame.
   shown_.valid = table_ != nullptr;
-  shown_.census = world().census();
   shown_.local = g.your_number;
   for (int s = 1; s <= 4; ++s)
     if (const Entity* f = faces_[s])

@@ -40,7 +40,6 @@ class oDrawPlayers : public Entity {
   // What the faces were last set from and to: while it all holds, a step has nothing to do.
   struct Shown {
     bool valid = false;
-    uint64_t census = 0;
     double local = 0;
     double x[5] = {}, y[5] = {}, alpha[5] = {};
   } shown_;
