@@ -26,6 +26,16 @@ namespace {
 constexpr std::int64_t kNow = 1710072000;  // 2024-03-10 12:00 UTC
 const std::string kSalt = Settings{}.salt;
 
+// The clock stands still and the same names submit again and again, so the growth bound and the
+// rate limits would soon refuse most submissions, the sooner the faster the machine.
+Settings unlimited() {
+    Settings s;
+    s.growth_rate = 0;
+    s.name_per_minute = 0;
+    s.address_per_minute = 0;
+    return s;
+}
+
 std::string player_name(std::int64_t i) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "PLAYER-%011lld", static_cast<long long>(i));
@@ -80,7 +90,7 @@ public:
         must(sqlite3_exec(db, "COMMIT; ANALYZE", nullptr, nullptr, nullptr), db);
         sqlite3_close(db);
         storage = std::make_unique<SqliteStorage>(path_);
-        service = std::make_unique<Service>(*storage, clock, Settings{});
+        service = std::make_unique<Service>(*storage, clock, unlimited());
     }
     ~Seeded() {
         service.reset();
