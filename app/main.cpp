@@ -447,6 +447,7 @@ int main(int argc, char** argv) {
   bool firstShown = false;
   const bool startupReport = std::getenv("TAMZEL_STARTUP_REPORT") != nullptr;
   bool welcomeReported = false;
+  int welcomeFrames = 0;
   bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
   size_t nextShot = 0;
   std::sort(opt.shots.begin(), opt.shots.end(),
@@ -499,7 +500,10 @@ int main(int argc, char** argv) {
       if (startupReport) report_first_frame(std::cerr, started);
       openAudio();
     }
-    if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu") {
+    // Half a second after it first shows, when its own art is drawn and nothing more is painted:
+    // the memory a player's Welcome screen holds.
+    if (startupReport && !welcomeReported && world.screenName() == "rPhotoMenu" &&
+        ++welcomeFrames == 30) {
       welcomeReported = true;
       std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName()
                 << ": ";

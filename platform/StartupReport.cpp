@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -42,7 +43,9 @@ void report_memory(std::ostream& out) {
   std::vector<std::pair<long, std::string>> big;
   for (auto& [name, v] : kb) big.emplace_back(v, name);
   std::sort(big.rbegin(), big.rend());
-  out << "RSS " << total / 1024 << " MB:";
+  char mb[32];
+  std::snprintf(mb, sizeof mb, "%.1f", double(total) / 1024);
+  out << "RSS " << mb << " MB:";
   for (size_t i = 0; i < big.size() && i < 8; ++i)
     out << " " << big[i].second << " " << big[i].first / 1024 << " MB" << (i + 1 < 8 ? "," : "");
   out << "\n";

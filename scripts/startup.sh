@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up figures of the windowed game under Xvfb: the time from process
 # start (and from main) to the first frame shown, and the resident memory at the Welcome
-# screen with what it is made of (largest mappings), once with the default
+# screen half a second after it shows, with what it is made of (largest mappings), once with the default
 # renderer and once with --software. RUNS (default 5) starts of each. Then the same for a bare
 # window (bench/startup_floor, built beside the game): SDL, a window, a renderer and nothing of the
 # game's, the least any start can cost here.
@@ -22,7 +22,7 @@ for what in game floor; do
     flag=""; [ "$mode" = software ] && flag="--software"
     if [ "$what" = game ]; then
       echo "== $mode renderer, $runs starts"
-      cmd=("$bin" --data-dir "$work/data" --offline --frames 40 $flag)
+      cmd=("$bin" --data-dir "$work/data" --offline --frames 60 $flag)
     else
       echo "== bare window, $mode renderer, $runs starts"
       cmd=("$floor" $flag)

@@ -137,6 +137,8 @@ constexpr int kWhite = 4, kWhiteBox = kWhite + 2 * kGap;
 // Atlas pages are all one size: SDL keeps a framebuffer per target size.
 constexpr int kPageW = 2048, kPageH = 1024;
 constexpr double kWholeSpritePixels = 6e5;
+// A frame this big covers the whole view: a backdrop.
+constexpr double kBackdropPixels = 1e6;
 }  // namespace
 
 bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& error) {
@@ -163,7 +165,7 @@ bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& e
   SDL_DestroyTexture(probe);
   // Full-screen backgrounds and big boards are soft gradients: twice their size buys nothing.
   // The software renderer fills every pixel by hand, so it paints at 1:1.
-  bool software = std::string(info.name) == "software";
+  software_ = std::string(info.name) == "software";
   for (size_t id = 0; id < s.size(); ++id) {
     const SpriteInfo* si = s.info(SpriteId(id));
     Sprite& sp = sprites_[id];
@@ -171,7 +173,7 @@ bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& e
     sp.h = si->h;
     sp.xorig = si->xorig;
     sp.yorig = si->yorig;
-    sp.k = !software && double(si->w) * si->h <= 260000 ? 2 : 1;
+    sp.k = !software_ && double(si->w) * si->h <= 260000 ? 2 : 1;
     if (si->w * sp.k > maxW || si->h * sp.k > maxH) sp.k = 1;
     Cell c;
     c.r = {0, 0, std::max(1, si->w * sp.k), std::max(1, si->h * sp.k)};
@@ -187,7 +189,11 @@ int SdlCanvas::makeTexture(int w, int h, bool atlas) {
     return -1;
   }
   SDL_SetTextureBlendMode(t, premulOk_ ? premulBlend_ : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  // The software renderer filters a blended, stretched frame through two copies of it made for
+  // each draw: for a backdrop, two allocations the size of the window and three passes over it
+  // every frame. Its soft gradients lose nothing stretched straight from the nearest texel.
+  const bool backdrop = !atlas && double(w) * h >= kBackdropPixels;
+  SDL_SetTextureScaleMode(t, software_ && backdrop ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   textures_.push_back({t, w, h, atlas});
   return int(textures_.size()) - 1;
 }
@@ -227,11 +233,8 @@ bool SdlCanvas::placeCell(Cell& c) {
 void SdlCanvas::finishCell(const Cell& c) {
   const Tex& t = textures_[size_t(c.tex)];
   if (!t.atlas && premulOk_) return;
-  // Reads what was just painted (the target is still the frame's texture).
-  int w = c.r.w, h = c.r.h;
-  std::vector<uint32_t> px(size_t(w) * size_t(h));
-  if (SDL_RenderReadPixels(r_, &c.r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return;
-  if (!premulOk_) {
+  auto unpremultiply = [this](std::vector<uint32_t>& px) {
+    if (premulOk_) return;
     // Painting blends onto a clear frame, which leaves premultiplied colour.
     for (uint32_t& p : px) {
       uint32_t a = p >> 24;
@@ -241,11 +244,26 @@ void SdlCanvas::finishCell(const Cell& c) {
       };
       p = (a << 24) | ch(16) | ch(8) | ch(0);
     }
-  }
+  };
+  // Reads what was just painted (the target is still the frame's texture).
+  int w = c.r.w, h = c.r.h;
+  std::vector<uint32_t> px;
   if (!t.atlas) {
-    SDL_UpdateTexture(t.t, &c.r, px.data(), w * 4);
+    // A frame of its own may be a whole backdrop: a band at a time, as the heap would keep the
+    // pages of one copy of it all after it is freed.
+    constexpr int kBand = 64;
+    for (int y = 0; y < h; y += kBand) {
+      SDL_Rect band{c.r.x, c.r.y + y, w, std::min(kBand, h - y)};
+      px.resize(size_t(w) * size_t(band.h));
+      if (SDL_RenderReadPixels(r_, &band, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return;
+      unpremultiply(px);
+      SDL_UpdateTexture(t.t, &band, px.data(), w * 4);
+    }
     return;
   }
+  px.resize(size_t(w) * size_t(h));
+  if (SDL_RenderReadPixels(r_, &c.r, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) return;
+  unpremultiply(px);
   int W = w + 2 * kGap, H = h + 2 * kGap;
   std::vector<uint32_t> out(size_t(W) * size_t(H));
   for (int y = 0; y < H; ++y) {

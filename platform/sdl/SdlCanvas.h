@@ -158,6 +158,7 @@ class SdlCanvas : public Canvas {
   std::vector<int> pageTex_;  // the texture of each atlas page
   std::unique_ptr<AtlasPacker> packer_;
   double paintMs_ = 0;
+  bool software_ = false;  // SDL's software renderer: every pixel is filled by hand
   SDL_BlendMode premulBlend_;
   bool premulOk_ = false;
   // Sprites and shapes go through geometry calls (renderers that blend premultiplied colour);
