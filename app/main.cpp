@@ -411,7 +411,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   app.buildSprites(sprites);
-  set_window_icon(app, sprites);
   system.setBackgroundSource([&app] { return app.takeBackgroundNotice(); });
   // Opening the sound device takes tens of milliseconds (longer where there is none to find):
   // it opens once the first frame is shown, before any input can reach the game.
@@ -498,6 +497,8 @@ int main(int argc, char** argv) {
     if (!firstShown) {
       firstShown = true;
       if (startupReport) report_first_frame(std::cerr, started);
+      // Drawn from the card art, it costs a wait for the renderer: the window shows first.
+      set_window_icon(app, sprites);
       openAudio();
     }
     // Half a second after it first shows, when its own art is drawn and nothing more is painted:
