@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Start-up figures of the windowed game under Xvfb: the time from process
-# start (and from main) to the first frame shown, and the resident memory at the Welcome
-# screen half a second after it shows, with what it is made of (largest mappings), once with the default
-# renderer and once with --software. RUNS (default 5) starts of each. Then the same for a bare
-# window (bench/startup_floor, built beside the game): SDL, a window, a renderer and nothing of the
+# Start-up figures of the windowed game under Xvfb: the time from process start (and from main)
+# to the first frame shown, and the resident memory at the Welcome screen half a second after it
+# shows, with what it is made of (largest mappings), once with the default renderer and once
+# with --software. RUNS (default 5) starts of each. Then the same for a bare window
+# (bench/startup_floor, built beside the game): SDL, a window, a renderer and nothing of the
 # game's, the least any start can cost here.
 #
 #   scripts/startup.sh [path/to/tamzel]
