@@ -35,7 +35,14 @@ appstreamcli validate --no-net "$PREFIX/share/metainfo/$APP.metainfo.xml" >/dev/
 echo "install: the installed game ran 120 frames headless"
 
 SALT=install-test-salt
-"$PREFIX/bin/tamzel-server" --port 0 --db "$WORK/server.db" --salt "$SALT" 2>"$WORK/server.log" &
+# As the unit runs it where no systemd runs here: no capabilities, no new privileges, its umask and
+# file limit, or the machine's hard limit when lower (the unit's system call filter and namespaces need systemd itself).
+SANDBOX=(setpriv --no-new-privs)
+[ "$(id -u)" -eq 0 ] && SANDBOX+=(--bounding-set=-all --inh-caps=-all)
+NOFILE=$(ulimit -Hn)
+[ "$NOFILE" = unlimited ] || [ "$NOFILE" -gt 65536 ] && NOFILE=65536
+(umask 0077; exec prlimit --nofile="$NOFILE" "${SANDBOX[@]}" "$PREFIX/bin/tamzel-server" --port 0 \
+  --db "$WORK/server.db" --salt "$SALT" 2>"$WORK/server.log") &
 SERVER_PID=$!
 PORT=""
 for _ in $(seq 1 100); do
@@ -52,3 +59,6 @@ case "$answer" in
   *) echo "install: the installed service answered: $answer"; exit 1 ;;
 esac
 echo "install: the installed service answered on port $PORT"
+mode=$(stat -c %a "$WORK/server.db")
+[ "$mode" = 600 ] || { echo "install: the database is mode $mode under the unit's umask"; exit 1; }
+echo "install: the sandboxed service keeps its database to itself"

@@ -22,6 +22,8 @@ echo "== build and test"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== install into a temporary prefix and run from it"
 bash scripts/install_test.sh build
+echo "== the Debian packages, checked by lintian"
+bash scripts/package.sh
 echo "== build and test with sanitizers"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMZEL_SANITIZE=ON -DTAMZEL_BENCH=OFF
