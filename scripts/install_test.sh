@@ -24,7 +24,7 @@ for f in bin/tamzel bin/tamzel-server share/applications/$APP.desktop share/meta
   share/man/man6/tamzel.6 share/man/man8/tamzel-server.8 lib/systemd/system/tamzel-server.service; do
   [ -e "$PREFIX/$f" ] || { echo "install: $f is missing"; exit 1; }
 done
-for s in 48 64 128 256 512; do
+for s in 16 24 32 48 64 128 256 512; do
   icon=$PREFIX/share/icons/hicolor/${s}x${s}/apps/$APP.png
   [ "$(identify -format '%wx%h' "$icon")" = "${s}x${s}" ] || { echo "install: icon $s is wrong"; exit 1; }
 done
