@@ -12,10 +12,13 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DTAMZEL_WERROR=$WERROR "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS"
-  # A test that fails is run once more before the run fails: the end-to-end tests wait on real
-  # processes and sockets, and a heavily loaded machine can starve one of them. A test that
-  # fails twice fails the run, and every first failure stays in the log.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" --repeat until-pass:2)
+  # Only the suites that wait on other processes (a service, PostgreSQL, a second game) get a
+  # second run, as a loaded machine can starve one of them; each first failure stays in the log
+  # as a fault to find. Everything else must pass the first time.
+  local waiting='^(server|postgres|world|friends|rooms|friend-plays|resume|network)$'
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" -LE "$waiting")
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" -L "$waiting" \
+    --repeat until-pass:2)
 }
 
 echo "== build and test"
