@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -11,15 +13,6 @@
 
 namespace tz::test {
 namespace {
-
-uint64_t fnv1a(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char ch : s) {
-    h ^= ch;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 // Follows a deal's events from its dealt hands and tells what does not add up.
 struct Replay {
@@ -124,12 +117,21 @@ TEST(SelfPlay, TwoHundredSeededDealsKeepEveryCardInOnePlace) {
   EXPECT_EQ(s.seat1Away + s.losers[1], deals);
 }
 
-// A fixed seed gives this deal record. Change the digest only on purpose, saying why: last
-// changed when a timer set by a tap began counting on the next frame (seat 1 plays a frame
-// later; the same cards in the same order).
+// A fixed seed gives the deal record kept in tests/data/golden_deals.jsonl. Change it only on
+// purpose, saying why in the commit: TAMZEL_UPDATE_GOLDEN=1 writes the new record there, and a
+// failure leaves the record it got beside the test for `diff`. Last changed when a timer set by
+// a tap began counting on the next frame (seat 1 plays a frame later; the same cards in the same
+// order).
 constexpr uint64_t kGoldenSeed = 20240601;
 constexpr int kGoldenDeals = 5;
-constexpr uint64_t kGoldenDigest = 0x0caeeb9be44cf1c5ull;
+const std::string kGoldenFile = std::string(TAMZEL_SOURCE_DIR) + "/tests/data/golden_deals.jsonl";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
 
 TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
   std::ostringstream first, second;
@@ -154,9 +156,20 @@ TEST(SelfPlay, FixedSeedGivesTheGoldenDealRecord) {
     ++ends;
   EXPECT_EQ(ends, size_t(kGoldenDeals));
   EXPECT_GT(lines, size_t(kGoldenDeals) * 40);
-  char hex[20];
-  std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(fnv1a(rec)));
-  EXPECT_EQ(fnv1a(rec), kGoldenDigest) << "the deal record's digest is now " << hex;
+  if (std::getenv("TAMZEL_UPDATE_GOLDEN")) std::ofstream(kGoldenFile, std::ios::binary) << rec;
+  std::ifstream in(kGoldenFile, std::ios::binary);
+  ASSERT_TRUE(in) << kGoldenFile;
+  const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (rec == golden) return;
+  const std::string got = "golden_deals.got.jsonl";
+  std::ofstream(got, std::ios::binary) << rec;
+  const auto want = lines_of(golden), have = lines_of(rec);
+  size_t i = 0;
+  while (i < want.size() && i < have.size() && want[i] == have[i]) ++i;
+  ADD_FAILURE() << "the deal record differs from line " << i + 1
+                << " on\n  kept: " << (i < want.size() ? want[i] : "(end)")
+                << "\n  now:  " << (i < have.size() ? have[i] : "(end)") << "\ndiff " << kGoldenFile
+                << " " << got;
 }
 
 // Everything a frame leaves in an entity that anyone can read. The drawn places of cards are
