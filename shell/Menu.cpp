@@ -172,10 +172,11 @@ void oBacktoMenu::onCreate() {
   Button::onCreate();
 }
 
-// The search screens lead back the way they came, one step at a time.
+// The screens a step below another lead back the way they came, one step at a time.
 static const char* search_back(const std::string& screen) {
   if (screen == "rSearchUser") return "rFriendsSearch";
   if (screen == "rFriendsSearch") return "rFriendsRoom";
+  if (screen == "rAbout") return "rSettings";
   return nullptr;
 }
 

@@ -34,6 +34,7 @@ void install_screens(World& w) {
       {"rLobbyWait", 1024, populate_rLobbyWait},
       {"rLobbyJoin", 1024, populate_rLobbyJoin},
       {"rSettings", 1024, populate_rSettings},
+      {"rAbout", 1024, populate_rAbout},
   };
   for (const Def& d : defs) {
     auto fill = d.populate;

@@ -13,6 +13,7 @@ void populate_boot(World& w);
 void populate_menu(World& w);
 void populate_rules_room(World& w);
 void populate_rSettings(World& w);
+void populate_rAbout(World& w);
 // profile/
 void populate_rPhoto(World& w);
 void populate_rEnterName(World& w);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Audio.h"
+#include "shell/About.h"
 #include "shell/Decor.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
@@ -155,6 +156,7 @@ void populate_rSettings(World& w) {
   w.create<oDraw_Back01>(0, 0);
   w.create<oBacktoMenu>(cx - 400, 130);
   w.create<oSettingsTitle>(cx, 130);
+  w.create<oButton_About>(cx + 380, 130);
   const oSettingRow::Kind rows[] = {oSettingRow::Keys,  oSettingRow::FourColour, oSettingRow::Large,
                                     oSettingRow::Speed, oSettingRow::Volume,     oSettingRow::Mute};
   double y = 215;

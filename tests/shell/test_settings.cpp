@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Audio.h"
+#include "shell/About.h"
 #include "shell/Menu.h"
 #include "shell/SettingsRoom.h"
 #include "tests/support/Scenario.h"
@@ -33,6 +34,32 @@ TEST(Settings, TheCogOnTheMenuOpensTheScreenAndBackLeavesIt) {
   s.tapOn<oBacktoMenu>();
   s.step();
   EXPECT_EQ(s.w().screenName(), "menu");
+}
+
+// The About screen says which version this is and under which licence, and both ways back
+// (the arrow and the back key) return to the settings, not the menu.
+TEST(Settings, AboutShowsTheVersionAndLicenceAndLeadsBackToTheSettings) {
+  for (bool by_key : {false, true}) {
+    SCOPED_TRACE(by_key ? "back key" : "arrow");
+    Scenario s;
+    s.enter("rSettings");
+    s.step();
+    s.tapOn<oButton_About>();
+    s.step();
+    ASSERT_EQ(s.w().screenName(), "rAbout");
+    auto& drawn = s.drawn();
+    EXPECT_TRUE(drawn.hasText("Version " + s.g().settings.appVersion));
+    bool licence = false;
+    for (const auto* t : drawn.texts())
+      licence |= t->text.find("GPL-3.0-or-later") != std::string::npos;
+    EXPECT_TRUE(licence);
+    if (by_key)
+      s.key(key::Back);
+    else
+      s.tapOn<oBacktoMenu>();
+    s.step();
+    EXPECT_EQ(s.w().screenName(), "rSettings");
+  }
 }
 
 TEST(Settings, EachRowChangesItsChoiceAloneAndStoresIt) {
