@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (config && config->show_version) {
+        std::printf("tamzel-server %s\n", Settings{}.verand.c_str());
+        return 0;
+    }
     if (!config) {
         log_line("error: " + error);
         std::fputs(kUsage, stderr);

@@ -14,6 +14,7 @@ const char* const kUsage =
     "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
     "       tamzel-server admin remove NAME [--db FILE]\n"
     "       tamzel-server admin list-suspect [--db FILE]\n"
+    "       tamzel-server --help | --version\n"
     "  --port     TCP port, 0 picks a free one (default 8088)\n"
     "  --bind     address to listen on (default 127.0.0.1)\n"
     "  --db       SQLite file (default $XDG_DATA_HOME/tamzel/server.db), or a\n"
@@ -43,6 +44,15 @@ std::string default_db_path() {
 }
 
 namespace {
+// Every flag that takes a value, as the usage text names them.
+bool known_flag(const std::string& key) {
+    const std::string usage = kUsage;
+    for (auto at = usage.find(key); at != std::string::npos; at = usage.find(key, at + 1)) {
+        const char after = at + key.size() < usage.size() ? usage[at + key.size()] : ' ';
+        if (after == ' ' || after == ',' || after == ']' || after == '\n') return true;
+    }
+    return false;
+}
 bool number(const std::string& s, long max, long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && out >= 0 && out <= max;
@@ -66,13 +76,23 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
             help = true;
             return c;
         }
+        if (key == "--version") {
+            c.show_version = true;
+            return c;
+        }
+        if (key == "--") {
+            if (i + 1 < args.size()) return fail("unexpected argument '" + args[i + 1] + "'");
+            break;
+        }
+        if (!key.starts_with("--")) return fail("unexpected argument '" + key + "'");
         if (auto eq = key.find('='); eq != std::string::npos) {
             value = key.substr(eq + 1);
             key.resize(eq);
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            return fail("missing value for " + key);
+            // A flag at the end without its value: an unknown one is still named as unknown.
+            return fail((known_flag(key) ? "missing value for " : "unknown flag ") + key);
         }
         long n = 0;
         if (key == "--port") {

@@ -11,6 +11,7 @@
 namespace tamzel::server {
 
 struct Config {
+    bool show_version = false;  // --version: print it and stop
     HttpOptions http;
     Settings settings;
     std::string db;  // empty: default_db_path()
