@@ -1,6 +1,7 @@
 // The desktop game: picks the real backends, reads the flags and runs the frame loop.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +80,27 @@ const char* kUsage =
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
-    "              [--sounds-wav DIR] [--debug-overlay]\n";
+    "              [--sounds-wav DIR] [--debug-overlay]\n"
+    "       tamzel --help | --version\n";
+
+const char* kFlags =
+    "  --data-dir DIR         keep the game's files in DIR (default $XDG_DATA_HOME/tamzel)\n"
+    "  --service URL          the score service (default http://127.0.0.1:8088/Tamzel/)\n"
+    "  --store-url URL        the game's store page, for Rate Now and Update\n"
+    "  --offline              behave as if there were no network\n"
+    "  --software             draw with SDL's software renderer\n"
+    "  --screenshot FRAME:FILE.png  save what the window shows at that frame (repeatable)\n"
+    "  --frames N             stop after N frames (headless default 600)\n"
+    "  --headless             no window; with --paced at 60 frames a second of real time\n"
+    "  --selfplay N           headless: play N whole deals, seat 1 by a bot; --seed S fixes them\n"
+    "  --input FILE           replay the input script FILE\n"
+    "  --record FILE          append every deal to FILE as JSON lines\n"
+    "  --art-sheet FILE.png   save every sprite of the art on one sheet and exit\n"
+    "  --icon SIZE:FILE.png   save the game's icon at SIZE pixels and exit\n"
+    "  --sounds-wav DIR       save the game's sounds as WAV files into DIR and exit\n"
+    "  --debug-overlay        the play-with-friends diagnostic lines\n"
+    "  --help, --version      this text, or the version, and exit\n"
+    "  --                     ends the flags; the game takes no other argument\n";
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
   for (int i = 1; i < argc; ++i) {
@@ -96,8 +117,9 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       std::string v;
       if (!value(v)) return false;
       char* end = nullptr;
+      errno = 0;
       out = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || out < 0) {
+      if (v.empty() || *end || out < 0 || errno == ERANGE) {
         err = a + " needs a whole number, not '" + v + "'";
         return false;
       }
@@ -168,8 +190,19 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       }
       o.iconFile = v.substr(colon + 1);
     } else if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << kFlags;
       std::exit(0);
+    } else if (a == "--version") {
+      std::cout << "tamzel " << Settings{}.appVersion << "\n";
+      std::exit(0);
+    } else if (a == "--") {
+      if (i + 1 < argc) {
+        err = std::string("unexpected argument '") + argv[i + 1] + "'";
+        return false;
+      }
+    } else if (a.rfind("--", 0) != 0) {
+      err = "unexpected argument '" + a + "'";
+      return false;
     } else {
       err = "unknown flag " + a;
       return false;

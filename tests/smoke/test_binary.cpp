@@ -82,6 +82,9 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
       {"--service ftp://example", "", "http"},
       {"--store-url ftp://store", "", "--store-url needs an http"},
       {"--bogus", "", "unknown flag"},
+      {"--headless --frames 99999999999999999999", "", "--frames needs a whole number"},
+      {"--headless stray", "", "unexpected argument 'stray'"},
+      {"--headless -- stray", "", "unexpected argument 'stray'"},
       {"--paced --frames 5 --offline", "", "--headless"},
       {"--headless --selfplay 1 --frames 5", "", "--frames does nothing with --selfplay"},
       {"--headless --selfplay 1 --offline", "", "--offline does nothing with --selfplay"},
@@ -98,6 +101,18 @@ TEST(Binary, BadStartsFailClearlyBeforeAnyPlay) {
     EXPECT_NE(r.out.find(c.mustSay), std::string::npos) << args << "\n" << r.out;
   }
   fs::remove_all(d);
+}
+
+// --help and --version answer on standard output with 0, as GNU programs do; --help says what
+// each flag does.
+TEST(Binary, HelpAndVersionGoToStandardOutput) {
+  Outcome version = run("(" + bin + " --version 2>/dev/null)");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("tamzel ", 0), 0u) << version.out;
+  Outcome help = run("(" + bin + " --help 2>/dev/null)");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--data-dir DIR         keep the game's files in DIR"), std::string::npos)
+      << help.out;
 }
 
 // The real window under the display the tests run in (Xvfb in CI): what it drew is not blank.
