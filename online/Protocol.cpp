@@ -1,7 +1,5 @@
 #include "online/Protocol.h"
 
-#include <stdexcept>
-
 #include "engine/World.h"
 #include "shell/GameState.h"
 
@@ -87,10 +85,10 @@ namespace {
 
 bool send(World& w, RequestState& rq, const char* script, const QueryKeys& keys,
           const std::string& salt) {
-  if (!network_present(w)) return false;
   Services& s = w.services();
-  if (!s.md5 || !s.http)
-    throw std::logic_error("score requests need the Md5 and HttpClient services");
+  // A run built without the means to sign or send a request has no service to reach, as if
+  // the network were away: a score never sent must not end a player's game.
+  if (!network_present(w) || !s.md5 || !s.http) return false;
   rq.get = s.http->get(build_request_url(*s.md5, gs(w).BASEURL, script, keys, salt));
   rq.loaded = false;
   return true;

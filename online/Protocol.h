@@ -65,10 +65,11 @@ QueryKeys room_keys(const Value& p1timer, const Value& roomname, const Value& p2
                     const Value& turn, const Value& p1name, const Value& p2name, const Value& map);
 
 // ---- the operations ----
-// Each one asks System::networkPresent() first; without network it sends nothing, leaves `rq`
-// alone and returns false. Otherwise it sends the GET with BASEURL from the game state, stores
-// the request id in rq.get, sets rq.loaded false and returns true. The four score operations
-// use the global salt; the other three take the caller's own `salt` field.
+// Each one asks System::networkPresent() first; without network, or without the Md5 and
+// HttpClient services, it sends nothing, leaves `rq` alone and returns false. Otherwise it
+// sends the GET with BASEURL from the game state, stores the request id in rq.get, sets
+// rq.loaded false and returns true. The four score operations use the global salt; the other
+// three take the caller's own `salt` field.
 
 bool network_present(World& w);
 

@@ -154,9 +154,10 @@ bool DealKeeper::parse(const std::string& text, Kept& out) {
       uint64_t type = 0, keyCode = 0;
       double wheel = 0;
       if (!f || (f >> more) || !whole_number(st, h.step) || !whole_number(fr, h.frame) ||
-          h.frame < h.step || !whole_number(ty, type) || type > uint64_t(InputType::Wheel) ||
-          !parse_number(x, h.ev.x) || !parse_number(y, h.ev.y) || !whole_number(kk, keyCode) ||
-          keyCode > 100000 || !parse_number(wh, wheel))
+          h.frame < h.step || h.frame > kMaxFrames || !whole_number(ty, type) ||
+          type > uint64_t(InputType::Wheel) || !parse_number(x, h.ev.x) ||
+          !parse_number(y, h.ev.y) || !whole_number(kk, keyCode) || keyCode > 100000 ||
+          !parse_number(wh, wheel))
         return false;
       // Frames only go forward.
       if (!k.heard.empty() && (h.step < k.heard.back().step || h.frame < k.heard.back().frame ||

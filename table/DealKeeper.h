@@ -17,6 +17,12 @@ namespace tz {
 class DealKeeper {
  public:
   static constexpr const char* kFile = "deal.txt";
+  // The longest a kept deal can have run, in frames since it opened (a message's too). The
+  // table's own waits and flights end a deal within some 17,000 frames at its normal speed
+  // and 33,000 slow; only the player's turn and a message wait without limit. A day of frames
+  // is 150 times that, and played again it takes well under a second: a file that says more
+  // was not written by a deal, and is damaged.
+  static constexpr uint64_t kMaxFrames = 24ull * 60 * 60 * 60;
 
   explicit DealKeeper(DataFiles& files) : files_(files) {}
   // Lends itself to the world and listens to its input.

@@ -58,6 +58,9 @@ SelfPlay::SelfPlay(std::optional<uint64_t> seed, IniStore* ini)
       botRandom_(make_random(seed, 0x5851f42d4c957f2dull)),
       ini_(ini ? ini : &memIni_) {
   register_sprites(sprites_);
+  // Self-play reaches no score service: its boot is that of a start without network, so no
+  // screen asks for a request it could not send.
+  system_.network = false;
   Services s;
   s.clock = &clock_;
   s.random = &random_;

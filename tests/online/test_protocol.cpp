@@ -208,18 +208,26 @@ TEST(Operations, BuildTheirUrlsWithKeysInOrder) {
   }
 }
 
-TEST(Operations, SendNothingWithoutNetwork) {
-  for (const auto& op : every_operation()) {
-    OnlineWorld ow;
-    ow.system.network = false;
-    RequestState rq;
-    rq.get = 41;
-    rq.loaded = true;
-    EXPECT_FALSE(op.send(ow.w(), rq)) << op.name;
-    EXPECT_TRUE(ow.fakeHttp.urls.empty()) << op.name;
-    EXPECT_EQ(rq.get, 41) << op.name;
-    EXPECT_TRUE(rq.loaded) << op.name;
-  }
+// A run without the network, or built without the means to sign or send a request (self-play
+// gives no Md5), sends nothing and goes on: a request is never worth a player's game.
+TEST(Operations, SendNothingWithoutNetworkOrTheServicesToSendWith) {
+  const std::pair<const char*, std::function<void(OnlineWorld&)>> lacks[] = {
+      {"network", [](OnlineWorld& ow) { ow.system.network = false; }},
+      {"Md5", [](OnlineWorld& ow) { ow.w().services().md5 = nullptr; }},
+      {"HttpClient", [](OnlineWorld& ow) { ow.w().services().http = nullptr; }},
+  };
+  for (const auto& [lack, take] : lacks)
+    for (const auto& op : every_operation()) {
+      OnlineWorld ow;
+      take(ow);
+      RequestState rq;
+      rq.get = 41;
+      rq.loaded = true;
+      EXPECT_FALSE(op.send(ow.w(), rq)) << op.name << " without " << lack;
+      EXPECT_TRUE(ow.fakeHttp.urls.empty()) << op.name << " without " << lack;
+      EXPECT_EQ(rq.get, 41) << op.name << " without " << lack;
+      EXPECT_TRUE(rq.loaded) << op.name << " without " << lack;
+    }
 }
 
 std::vector<std::string> query_keys(const std::string& url) {

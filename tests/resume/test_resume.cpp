@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "table/DealKeeper.h"
 #include "tests/support/Child.h"
 
 namespace fs = std::filesystem;
@@ -299,6 +301,27 @@ std::function<void(const Folder&)> kept_then(std::function<void(std::string&)> e
   };
 }
 
+// The kept deal's last input moved to `step` (live frames) and `frame` (all frames), the file
+// closed again with a check that holds: damage its check cannot see.
+std::function<void(const Folder&)> last_input_at(uint64_t step, uint64_t frame) {
+  return kept_then([step, frame](std::string& s) {
+    size_t check = s.rfind("check ");
+    size_t last = s.rfind("\nin ", check) + 1;
+    std::istringstream in(s.substr(last, check - last));
+    std::string word, oldStep, oldFrame, rest;
+    in >> word >> oldStep >> oldFrame;
+    std::getline(in, rest);
+    std::string body = s.substr(0, last) + "in " + std::to_string(step) + " " +
+                       std::to_string(frame) + rest + "\n";
+    uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (unsigned char ch : body) h = (h ^ ch) * 1099511628211ull;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h));
+    s = body + "check " + sum + "\n";
+  });
+}
+constexpr uint64_t kDay = tz::DealKeeper::kMaxFrames;
+
 struct Start {
   const char* name;
   std::function<void(const Folder&)> before;
@@ -311,6 +334,10 @@ const Start kStarts[] = {
     {"OneByteMore", kept_then([](std::string& s) { s.insert(s.size() / 3, "7"); }), false, true},
     {"CutShort", kept_then([](std::string& s) { s.resize(s.size() - 20); }), false, true},
     {"Empty", kept_then([](std::string& s) { s.clear(); }), false, true},
+    {"ALastInputAtStepTenToTheTwelve", last_input_at(1000000000000, 1000000000000), false, true},
+    {"ALastInputPastADay", last_input_at(kDay + 1, kDay + 1), false, true},
+    {"AMessageHeldPastADay", last_input_at(300, kDay + 1), false, true},
+    {"ALastInputADayIn", last_input_at(kDay, kDay), true, false},
     {"ADealPlayedOut",
      [](const Folder& f) {
        Game g(f.data(), script(kRoad, kByMenu), kByMenu + kDeal + 100);
@@ -354,6 +381,22 @@ TEST_P(NextStart, OffersOnlyADealThatReadsBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NextStart, testing::ValuesIn(kStarts),
                          [](const testing::TestParamInfo<Start>& i) { return i.param.name; });
+
+// A deal left a day at the player's turn is still a deal: Resume plays it again up to its last
+// input and the table goes on live.
+TEST(Resume, ADayLongDealPlaysAgainUpToItsLastInput) {
+  Folder f;
+  last_input_at(kDay, kDay)(f);
+  if (HasFatalFailure()) return;
+  Game g(f.data(), kResume, 60);
+  EXPECT_EQ(ended_on(g), "room0");
+  const std::string said = g.said();
+  const size_t at = said.find(" frames headless");
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_GT(std::stoull(said.substr(said.rfind(' ', at - 1) + 1)), kDay) << said;
+  EXPECT_TRUE(fs::exists(f.file("deal.txt")));
+  EXPECT_TRUE(f.aside().empty());
+}
 
 // "New deal" drops the kept deal, which stays counted as it stood: played and lost.
 TEST(NewDeal, DropsTheKeptDealAndTheWelcomeScreenGoesOn) {

@@ -53,6 +53,11 @@ fs::path writeFile(const fs::path& p, const std::string& text) {
   return p;
 }
 
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The Continue button of the welcome screen, on a run with no network.
 const std::string kTapContinue =
     "# leave the welcome screen\n30 press 512 576\n31 release 512 576\n";
@@ -296,4 +301,27 @@ TEST(Binary, SelfPlayWritesItsRecordsToTheDataFolderOnlyWhenGivenOne) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_FALSE(fs::exists(home / "tamzel" / "records.ini")) << r.out;
   fs::remove_all(d);
+}
+
+// Every fourth start asks the score service for a newer version. Self-play reaches no service:
+// once the counter is due it still plays its deals, keeps their records and counts the start
+// as one without network.
+TEST(Binary, SelfPlayPlaysOnWhenTheVersionCheckIsDue) {
+  const struct {
+    const char* check;
+    const char* after;
+  } cases[] = {{"3", "4"}, {"4", "5"}, {"9", "10"}};
+  for (const auto& c : cases) {
+    fs::path data = tempDir();
+    writeFile(data / "check.ini", std::string("[data]\ncheck=") + c.check + "\n");
+    writeFile(data / "records.ini", "[Records]\ngplayed=5\n");
+    Outcome r = run(bin + " --headless --selfplay 2 --seed 7 --data-dir " + data.string());
+    EXPECT_EQ(r.code, 0) << "counter " << c.check << ": " << r.out;
+    const std::string records = readFile(data / "records.ini");
+    EXPECT_NE(records.find("gplayed=7"), std::string::npos) << "counter " << c.check << records;
+    const std::string check = readFile(data / "check.ini");
+    EXPECT_NE(check.find(std::string("check=") + c.after + "\n"), std::string::npos)
+        << "counter " << c.check << ": " << check;
+    fs::remove_all(data);
+  }
 }
