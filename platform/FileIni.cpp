@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <vector>
 
 #include "engine/Value.h"
 
@@ -112,9 +114,21 @@ bool needs_quotes(std::string_view v) {
 
 // Reads lines as they come, in chunks of any size; an over-long line is dropped as it streams
 // past, so a huge file costs no more memory than the keys it holds.
+//
+// A line that cannot be read costs only itself. With the file's sections known, a key found
+// where it does not belong (under a header that was damaged, or none) goes back to its own
+// section. The game writes each section's keys in order, once: of two lines naming one key, the
+// one that took the place of a key now missing is the damaged one.
 class LineReader {
  public:
-  explicit LineReader(FileIni::Sections& out) : out_(out) {}
+  LineReader(FileIni::Sections& out, const IniSections* known) : out_(out), known_(known) {
+    if (!known_) return;
+    for (auto& [section, keys] : *known_)
+      for (auto& k : keys) {
+        auto [it, fresh] = home_.emplace(k, &section);
+        if (!fresh) it->second = nullptr;  // in two sections: no telling which
+      }
+  }
 
   void feed(std::string_view chunk) {
     while (!chunk.empty()) {
@@ -137,13 +151,24 @@ class LineReader {
     }
   }
 
-  // True when every line could be read.
+  // True when every line could be read where it stood.
   bool finish() {
-    if (!line_.empty() || overlong_) endLine();
+    if (!line_.empty() || overlong_) {
+      // Every line the game writes ends in a line feed: without one the file was cut short.
+      endLine();
+      whole_ = false;
+    }
+    settle();
     return whole_;
   }
 
  private:
+  struct Line {
+    std::string section, key, value;
+    size_t block;  // which header it stood under
+    bool moved;    // put back into its own section
+  };
+
   static char first_char(std::string_view l) {
     l = trim(l);
     return l.empty() ? ' ' : l.front();
@@ -164,11 +189,17 @@ class LineReader {
     line_.clear();
   }
 
+  bool holds(const std::string& section, std::string_view key) const {
+    auto s = known_->find(section);
+    return s != known_->end() && s->second.count(key) > 0;
+  }
+
   void take(std::string_view raw) {
     std::string_view l = trim(raw);
     if (l.empty() || l.front() == ';' || l.front() == '#') return;
     if (l.front() == '[') {
-      // The keys under a section we cannot name belong nowhere we know.
+      ++block_;
+      // The keys under a section we cannot name belong nowhere, unless the file's keys say where.
       if (has_control(l) || l.size() < 2 || l.back() != ']') return bad(true);
       section_ = std::string(trim(l.substr(1, l.size() - 2)));
       inSection_ = true;
@@ -177,10 +208,18 @@ class LineReader {
     size_t eq = l.find('=');
     if (has_control(l) || eq == std::string_view::npos) return bad(false);
     std::string_view key = trim(l.substr(0, eq));
-    if (key.empty() || !inSection_) return bad(false);
+    if (key.empty()) return bad(false);
     std::string_view v = trim(l.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    out_[section_][std::string(key)] = std::string(v);
+    if (known_ && !(inSection_ && holds(section_, key))) {
+      auto home = home_.find(key);
+      if (home != home_.end() && home->second) {
+        lines_.push_back({*home->second, std::string(key), std::string(v), block_, true});
+        return;
+      }
+    }
+    if (!inSection_) return bad(false);
+    lines_.push_back({section_, std::string(key), std::string(v), block_, false});
   }
 
   void bad(bool section) {
@@ -188,11 +227,60 @@ class LineReader {
     if (section) inSection_ = false;
   }
 
+  // The key of the nearest line before (step -1) or after (+1) line i under the same header
+  // and going to the same section; nullptr at either end.
+  const std::string* neighbour(size_t i, int step) const {
+    const Line& l = lines_[i];
+    for (size_t j = i + size_t(step); j < lines_.size(); j += size_t(step)) {
+      if (lines_[j].block != l.block) return nullptr;
+      if (lines_[j].section == l.section) return &lines_[j].key;
+    }
+    return nullptr;
+  }
+
+  // How much line i looks like the one the game wrote for its key, when another line names the
+  // same key: in its own section, not standing where a key now missing would stand, in order.
+  int trust(size_t i, const std::set<std::string>& missing) const {
+    const Line& l = lines_[i];
+    const std::string *lo = neighbour(i, -1), *hi = neighbour(i, 1);
+    bool inGap = false;
+    for (auto& m : missing) inGap = inGap || ((!lo || *lo < m) && (!hi || m < *hi));
+    bool inOrder = (!lo || *lo <= l.key) && (!hi || l.key <= *hi);
+    return (l.moved ? 0 : 4) + (inGap ? 0 : 2) + (inOrder ? 1 : 0);
+  }
+
+  void settle() {
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<size_t>> named;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      named[{lines_[i].section, lines_[i].key}].push_back(i);
+      if (lines_[i].moved) whole_ = false;
+    }
+    for (auto& [sk, at] : named) {
+      size_t pick = at.front();
+      if (at.size() > 1) {
+        whole_ = false;
+        std::set<std::string> missing;
+        auto keys = known_ ? known_->find(sk.first) : IniSections::const_iterator();
+        if (known_ && keys != known_->end())
+          for (auto& k : keys->second)
+            if (!named.count({sk.first, k})) missing.insert(k);
+        // Ties go to the later line, as a hand edit below an old one means.
+        for (size_t i : at)
+          if (trust(i, missing) >= trust(pick, missing)) pick = i;
+      }
+      out_[lines_[pick].section][lines_[pick].key] = std::move(lines_[pick].value);
+    }
+  }
+
   FileIni::Sections& out_;
+  const IniSections* known_;
+  std::map<std::string_view, const std::string*, std::less<>> home_;
+  std::vector<Line> lines_;
   std::string line_, section_;
   bool inSection_ = true;  // keys before any section header go under ""
   bool overlong_ = false, whole_ = true, first_ = true;
   char kept_ = ' ';
+  size_t block_ = 0;
 };
 
 std::string clean_name(const std::string& s) {
@@ -229,8 +317,8 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-bool FileIni::parse(std::string_view text, Sections& out) {
-  LineReader r(out);
+bool FileIni::parse(std::string_view text, Sections& out, const IniSections* known) {
+  LineReader r(out, known);
   r.feed(text);
   return r.finish();
 }
@@ -278,7 +366,8 @@ void FileIni::open(const std::string& file) {
     damaged_ = errno != ENOENT;
     return;
   }
-  LineReader r(data_);
+  auto known = known_.find(file);
+  LineReader r(data_, known == known_.end() ? nullptr : &known->second);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -392,6 +481,10 @@ void FileIni::keepAside(const std::string& name, const std::string& what) {
   } else {
     error_ = err;
   }
+}
+
+void FileIni::know(const IniLayout& files) {
+  for (auto& [name, sections] : files) known_[name] = sections;
 }
 
 void FileIni::removeFile(const std::string& name) {
