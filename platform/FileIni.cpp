@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <set>
+#include <optional>
 #include <vector>
 
 #include "engine/Value.h"
@@ -118,7 +119,8 @@ bool needs_quotes(std::string_view v) {
 // A line that cannot be read costs only itself. With the file's sections known, a key found
 // where it does not belong (under a header that was damaged, or none) goes back to its own
 // section. The game writes each section's keys in order, once: of two lines naming one key, the
-// one that took the place of a key now missing is the damaged one.
+// one that took the place of a key now missing is the damaged one. Lines that tell alike of
+// where they stood are kept as one, so a key given a million times costs no more than once.
 class LineReader {
  public:
   LineReader(FileIni::Sections& out, const IniSections* known) : out_(out), known_(known) {
@@ -158,15 +160,24 @@ class LineReader {
       endLine();
       whole_ = false;
     }
+    endBlock();
     settle();
     return whole_;
   }
 
  private:
-  struct Line {
-    std::string section, key, value;
-    size_t block;  // which header it stood under
-    bool moved;    // put back into its own section
+  // A line for a key, told by where it stood: put back into its own section or not, in order
+  // with its neighbours, and which of the section's keys would fit between them.
+  struct Kept {
+    bool moved, inOrder;
+    uint64_t gap;
+    size_t seq;
+    std::string value;
+  };
+  struct Waiting {
+    std::string key, value;
+    std::optional<std::string> lo;  // the key of the line before, under the same header
+    bool moved;
   };
 
   static char first_char(std::string_view l) {
@@ -198,7 +209,7 @@ class LineReader {
     std::string_view l = trim(raw);
     if (l.empty() || l.front() == ';' || l.front() == '#') return;
     if (l.front() == '[') {
-      ++block_;
+      endBlock();
       // The keys under a section we cannot name belong nowhere, unless the file's keys say where.
       if (has_control(l) || l.size() < 2 || l.back() != ']') return bad(true);
       section_ = std::string(trim(l.substr(1, l.size() - 2)));
@@ -213,13 +224,10 @@ class LineReader {
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     if (known_ && !(inSection_ && holds(section_, key))) {
       auto home = home_.find(key);
-      if (home != home_.end() && home->second) {
-        lines_.push_back({*home->second, std::string(key), std::string(v), block_, true});
-        return;
-      }
+      if (home != home_.end() && home->second) return add(*home->second, key, v, true);
     }
     if (!inSection_) return bad(false);
-    lines_.push_back({section_, std::string(key), std::string(v), block_, false});
+    add(section_, key, v, false);
   }
 
   void bad(bool section) {
@@ -227,60 +235,95 @@ class LineReader {
     if (section) inSection_ = false;
   }
 
-  // The key of the nearest line before (step -1) or after (+1) line i under the same header
-  // and going to the same section; nullptr at either end.
-  const std::string* neighbour(size_t i, int step) const {
-    const Line& l = lines_[i];
-    for (size_t j = i + size_t(step); j < lines_.size(); j += size_t(step)) {
-      if (lines_[j].block != l.block) return nullptr;
-      if (lines_[j].section == l.section) return &lines_[j].key;
+  // A line waits for the next one under the same header and for the same section, which
+  // tells whether it stood in order.
+  void add(const std::string& section, std::string_view key, std::string_view v, bool moved) {
+    auto w = waiting_.find(section);
+    if (w != waiting_.end()) {
+      std::string k(key), lo = w->second.key;
+      keep(section, w->second, &k);
+      w->second = {std::move(k), std::string(v), std::move(lo), moved};
+    } else {
+      waiting_.emplace(section, Waiting{std::string(key), std::string(v), std::nullopt, moved});
     }
-    return nullptr;
   }
 
-  // How much line i looks like the one the game wrote for its key, when another line names the
-  // same key: in its own section, not standing where a key now missing would stand, in order.
-  int trust(size_t i, const std::set<std::string>& missing) const {
-    const Line& l = lines_[i];
-    const std::string *lo = neighbour(i, -1), *hi = neighbour(i, 1);
-    bool inGap = false;
-    for (auto& m : missing) inGap = inGap || ((!lo || *lo < m) && (!hi || m < *hi));
-    bool inOrder = (!lo || *lo <= l.key) && (!hi || l.key <= *hi);
-    return (l.moved ? 0 : 4) + (inGap ? 0 : 2) + (inOrder ? 1 : 0);
+  void endBlock() {
+    for (auto& [section, w] : waiting_) keep(section, w, nullptr);
+    waiting_.clear();
+  }
+
+  // Bit i: the section's i-th known key would fit strictly between lo and hi.
+  uint64_t gap(const std::string& section, const std::optional<std::string>& lo,
+               const std::string* hi) const {
+    if (!known_) return 0;
+    auto s = known_->find(section);
+    if (s == known_->end()) return 0;
+    uint64_t bits = 0, bit = 1;
+    for (auto& k : s->second) {
+      if ((!lo || *lo < k) && (!hi || k < *hi)) bits |= bit;
+      bit <<= 1;
+      if (!bit) break;
+    }
+    return bits;
+  }
+
+  void keep(const std::string& section, Waiting& w, const std::string* hi) {
+    bool inOrder = (!w.lo || *w.lo <= w.key) && (!hi || w.key <= *hi);
+    Kept k{w.moved, inOrder, gap(section, w.lo, hi), seq_++, std::move(w.value)};
+    if (w.moved) whole_ = false;
+    auto& all = keys_[{section, std::move(w.key)}];
+    if (!all.empty()) whole_ = false;
+    for (auto& o : all)
+      if (o.moved == k.moved && o.inOrder == k.inOrder && o.gap == k.gap) {
+        o = std::move(k);  // told alike: the later stands for both
+        return;
+      }
+    all.push_back(std::move(k));
+  }
+
+  // How much a line looks like the one the game wrote for its key: in its own section, not
+  // standing where a key now missing would stand, in order. Ties go to the later line, as a
+  // hand edit below an old one means.
+  static int trust(const Kept& k, uint64_t missing) {
+    return (k.moved ? 0 : 4) + ((k.gap & missing) ? 0 : 2) + (k.inOrder ? 1 : 0);
   }
 
   void settle() {
-    std::map<std::pair<std::string_view, std::string_view>, std::vector<size_t>> named;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      named[{lines_[i].section, lines_[i].key}].push_back(i);
-      if (lines_[i].moved) whole_ = false;
-    }
-    for (auto& [sk, at] : named) {
-      size_t pick = at.front();
-      if (at.size() > 1) {
-        whole_ = false;
-        std::set<std::string> missing;
-        auto keys = known_ ? known_->find(sk.first) : IniSections::const_iterator();
-        if (known_ && keys != known_->end())
-          for (auto& k : keys->second)
-            if (!named.count({sk.first, k})) missing.insert(k);
-        // Ties go to the later line, as a hand edit below an old one means.
-        for (size_t i : at)
-          if (trust(i, missing) >= trust(pick, missing)) pick = i;
+    std::map<std::string, uint64_t, std::less<>> missing;
+    if (known_)
+      for (auto& [section, keys] : *known_) {
+        uint64_t bits = 0, bit = 1;
+        for (auto& k : keys) {
+          if (!keys_.count({section, k})) bits |= bit;
+          bit <<= 1;
+          if (!bit) break;
+        }
+        missing[section] = bits;
       }
-      out_[lines_[pick].section][lines_[pick].key] = std::move(lines_[pick].value);
+    // Taken out one by one, so that a large file is not held twice.
+    while (!keys_.empty()) {
+      auto node = keys_.extract(keys_.begin());
+      auto& [section, key] = node.key();
+      auto m = missing.find(section);
+      uint64_t gone = m == missing.end() ? 0 : m->second;
+      Kept* pick = &node.mapped().front();
+      for (auto& k : node.mapped())
+        if (std::pair(trust(k, gone), k.seq) > std::pair(trust(*pick, gone), pick->seq)) pick = &k;
+      out_[std::move(section)][std::move(key)] = std::move(pick->value);
     }
   }
 
   FileIni::Sections& out_;
   const IniSections* known_;
   std::map<std::string_view, const std::string*, std::less<>> home_;
-  std::vector<Line> lines_;
+  std::map<std::string, Waiting, std::less<>> waiting_;
+  std::map<std::pair<std::string, std::string>, std::vector<Kept>> keys_;
   std::string line_, section_;
   bool inSection_ = true;  // keys before any section header go under ""
   bool overlong_ = false, whole_ = true, first_ = true;
   char kept_ = ' ';
-  size_t block_ = 0;
+  size_t seq_ = 0;
 };
 
 std::string clean_name(const std::string& s) {
