@@ -10,7 +10,9 @@
 
 #include "online/IniFiles.h"
 #include "rooms/IniFiles.h"
+#include "shell/DayDeal.h"
 #include "shell/IniFiles.h"
+#include "table/SelfPlay.h"
 #include "tests/platform_ini/DamagedIni.h"
 
 using namespace tz;
@@ -47,6 +49,26 @@ TEST(DamagedIni, TheFixturesHoldEveryKeyOfEveryFile) {
     FileIni::Sections read;
     EXPECT_TRUE(FileIni::parse(f.text(), read, &known(f.file)));
     EXPECT_EQ(read, f.values);
+  }
+}
+
+// The lists the reader puts keys back by hold every file, section and key a start and a few
+// deals write; the day deals' file is named by date and has no fixed sections.
+TEST(DamagedIni, EveryKeyTheGameWritesIsListed) {
+  MemoryIni ini;
+  SelfPlay sp(41, &ini);
+  std::string err;
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(sp.playDeal(err)) << err;
+  const IniLayout all = game_files();
+  const auto& files = ini.files;
+  EXPECT_TRUE(files.count("records.ini") && files.count("MyTime.ini")) << "the test saw the files";
+  for (auto& [file, sections] : files) {
+    if (file == kDayDealFile) continue;
+    ASSERT_TRUE(all.count(file)) << file;
+    for (auto& [section, keys] : sections)
+      for (auto& [key, value] : keys)
+        EXPECT_TRUE(all.at(file).count(section) && all.at(file).at(section).count(key))
+            << file << " [" << section << "] " << key;
   }
 }
 
