@@ -113,13 +113,24 @@ bool needs_quotes(std::string_view v) {
   return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// One byte changed, added or lost turns a into b.
+bool one_edit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() == b.size()) return i == a.size() || a.substr(i + 1) == b.substr(i + 1);
+  return a.substr(i) == b.substr(i + 1);
+}
+
 // Reads lines as they come, in chunks of any size; an over-long line is dropped as it streams
 // past, so a huge file costs no more memory than the keys it holds.
 //
 // A line that cannot be read costs only itself. With the file's sections known, a key found
 // where it does not belong (under a header that was damaged, or none) goes back to its own
 // section. The game writes each section's keys in order, once: of two lines naming one key, the
-// one that took the place of a key now missing is the damaged one. Lines that tell alike of
+// one that took the place of a key now missing is the damaged one; a key one byte from a
+// missing one is that key. Lines that tell alike of
 // where they stood are kept as one, so a key given a million times costs no more than once.
 class LineReader {
  public:
@@ -289,7 +300,34 @@ class LineReader {
     return (k.moved ? 0 : 4) + ((k.gap & missing) ? 0 : 2) + (k.inOrder ? 1 : 0);
   }
 
+  // A key the file does not know, one byte from a known key of its section that no line gives,
+  // is that key damaged: its value is put back under it.
+  void mend() {
+    if (!known_) return;
+    for (auto& [section, keys] : *known_) {
+      auto first = keys_.lower_bound({section, ""});
+      std::map<std::string_view, std::vector<std::string>> near;  // missing key -> stray keys
+      std::map<std::string, int> matches;                         // stray key -> missing keys
+      for (auto& k : keys) {
+        if (keys_.count({section, k})) continue;
+        for (auto it = first; it != keys_.end() && it->first.first == section; ++it)
+          if (!keys.count(it->first.second) && one_edit(it->first.second, k)) {
+            near[k].push_back(it->first.second);
+            ++matches[it->first.second];
+          }
+      }
+      for (auto& [k, strays] : near) {
+        if (strays.size() != 1 || matches[strays[0]] != 1) continue;
+        auto node = keys_.extract({section, strays[0]});
+        node.key().second = std::string(k);
+        keys_.insert(std::move(node));
+        whole_ = false;
+      }
+    }
+  }
+
   void settle() {
+    mend();
     std::map<std::string, uint64_t, std::less<>> missing;
     if (known_)
       for (auto& [section, keys] : *known_) {

@@ -14,7 +14,8 @@ namespace tz {
 //
 // A file is read line by line: a line that cannot be read (a control byte, no "=", an unclosed
 // section, longer than kMaxLine) is skipped and the rest is kept. In a file whose sections are
-// known, a key found outside its own section (its header damaged or lost) is put back there.
+// known, a key found outside its own section (its header damaged or lost) is put back there,
+// and a key it does not know, one byte from a key no line gives, is taken for that key.
 // Before a damaged file is replaced, its bytes are kept aside as NAME.bad-DATE and a notice is
 // queued for the player.
 class FileIni : public IniStore, public DataFiles {
@@ -55,8 +56,8 @@ class FileIni : public IniStore, public DataFiles {
   static std::string defaultDir();
 
   // The text form. parse keeps every readable line and returns false when the text was damaged
-  // (a line skipped or cut short, a key out of its section or given twice); `known` are the
-  // file's sections, if it is one of the game's. serialise writes what parse reads back
+  // (a line skipped or cut short, a key out of its section, misspelt or given twice); `known` are
+  // the file's sections, if it is one of the game's. serialise writes what parse reads back
   // unchanged.
   static bool parse(std::string_view text, Sections& out, const IniSections* known = nullptr);
   static std::string serialise(const Sections& s);

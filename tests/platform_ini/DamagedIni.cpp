@@ -117,9 +117,12 @@ std::vector<DamagedIni> damaged_copies(const std::string& good) {
   return out;
 }
 
-std::vector<std::string> lost_untouched(const std::string& good, const DamagedIni& d,
-                                        const FileIni::Sections& read) {
-  std::vector<std::string> lost;
+namespace {
+
+// Calls each(touched, section/key, kept) for every key line of `good`.
+template <class Each>
+void each_record(const std::string& good, const DamagedIni& d, const FileIni::Sections& read,
+                 Each each) {
   const std::vector<Line> lines = lines_of(good);
   std::string section;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -129,14 +132,30 @@ std::vector<std::string> lost_untouched(const std::string& good, const DamagedIn
       section = l.substr(1, l.size() - 2);
       continue;
     }
-    if (d.touched[i]) continue;
     size_t eq = l.find('=');
     std::string key = l.substr(0, eq), value = l.substr(eq + 1);
     auto s = read.find(section);
     bool kept = s != read.end() && s->second.count(key) && s->second.at(key) == value;
-    if (!kept) lost.push_back(section + "/" + key);
+    each(bool(d.touched[i]), section + "/" + key, kept);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> lost_untouched(const std::string& good, const DamagedIni& d,
+                                        const FileIni::Sections& read) {
+  std::vector<std::string> lost;
+  each_record(good, d, read, [&](bool touched, const std::string& name, bool kept) {
+    if (!touched && !kept) lost.push_back(name);
+  });
   return lost;
+}
+
+size_t kept_touched(const std::string& good, const DamagedIni& d, const FileIni::Sections& read) {
+  size_t n = 0;
+  each_record(good, d, read,
+              [&](bool touched, const std::string&, bool kept) { n += touched && kept; });
+  return n;
 }
 
 }  // namespace tz::test

@@ -31,5 +31,7 @@ std::vector<DamagedIni> damaged_copies(const std::string& good);
 // The key lines of `good` that `d` left alone but whose value `read` does not hold.
 std::vector<std::string> lost_untouched(const std::string& good, const DamagedIni& d,
                                         const FileIni::Sections& read);
+// The key lines of `good` that `d` touched and whose value `read` holds all the same.
+size_t kept_touched(const std::string& good, const DamagedIni& d, const FileIni::Sections& read);
 
 }  // namespace tz::test

@@ -73,7 +73,7 @@ TEST(DamagedIni, EveryKeyTheGameWritesIsListed) {
 }
 
 TEST(DamagedIni, NoUntouchedRecordIsLostToAnyDamage) {
-  size_t copies = 0, lost = 0, shown = 0;
+  size_t copies = 0, lost = 0, shown = 0, rescued = 0;
   for (auto& f : ini_fixtures()) {
     const std::string good = f.text();
     for (auto& d : damaged_copies(good)) {
@@ -82,6 +82,7 @@ TEST(DamagedIni, NoUntouchedRecordIsLostToAnyDamage) {
       bool whole = FileIni::parse(d.text, read, &known(f.file));
       auto gone = lost_untouched(good, d, read);
       lost += gone.size();
+      rescued += kept_touched(good, d, read);
       if (!gone.empty() && ++shown <= 20)
         ADD_FAILURE() << f.file << ", " << d.what << ": lost " << gone.front();
 
@@ -98,7 +99,8 @@ TEST(DamagedIni, NoUntouchedRecordIsLostToAnyDamage) {
     }
   }
   std::cout << copies << " damaged copies of " << ini_fixtures().size()
-            << " files, untouched records lost: " << lost << "\n";
+            << " files, untouched records lost: " << lost
+            << ", records kept on damaged lines: " << rescued << "\n";
   EXPECT_EQ(lost, 0u);
 }
 
@@ -168,4 +170,39 @@ TEST(DamagedIni, TheNextWriteKeepsTheDamagedFileAsideAndTellsOnce) {
   }
   fs::remove_all(dir);
   EXPECT_GT(told, tried / 2) << "most of the copies tried are damaged where it shows";
+}
+
+// A key the file does not know, one byte from a record no line gives, is that record damaged;
+// a key that could be either of two, or a record that is there, is left as it reads.
+TEST(DamagedIni, AKeyOneByteFromAMissingRecordIsThatRecord) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::string, std::string> records;  // "absent" where none is read
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"a bit flipped", "[Records]\ngplayec=31\nscores=5\n", {{"gplayed", "31"}}, false},
+      {"a byte lost", "[Records]\ngplaed=31\nscores=5\n", {{"gplayed", "31"}}, false},
+      {"a byte doubled", "[Records]\nggplayed=31\nscores=5\n", {{"gplayed", "31"}}, false},
+      {"a byte added at the end", "[Records]\nscores=5\ngplayedx=31\n", {{"gplayed", "31"}}, false},
+      {"the record is there", "[Records]\ngplayed=31\ngplayee=9\n", {{"gplayed", "31"}}, true},
+      {"two keys near one record",
+       "[Records]\ngplayee=1\ngplayef=2\n",
+       {{"gplayed", "absent"}},
+       true},
+      {"one key near two records",
+       "[Friends]\nF0=x\nF02=c\nF03=d\nF04=e\nF05=f\n",
+       {{"F00", "absent"}, {"F01", "absent"}},
+       true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = c.text[1] == 'F' ? "Friends.ini" : "records.ini";
+    FileIni::Sections read;
+    EXPECT_EQ(FileIni::parse(c.text, read, &known(file)), c.whole);
+    const std::string section = c.text.substr(1, c.text.find(']') - 1);
+    for (auto& [k, v] : c.records)
+      EXPECT_EQ(read[section].count(k) ? read[section][k] : "absent", v) << k;
+  }
 }
