@@ -22,6 +22,7 @@
 #include "engine/InputScript.h"
 #include "engine/World.h"
 #include "friends/Friends.h"
+#include "online/IniFiles.h"
 #include "platform/CurlHttp.h"
 #include "platform/DesktopSystem.h"
 #include "platform/EndSignals.h"
@@ -33,8 +34,10 @@
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlCanvas.h"
+#include "rooms/IniFiles.h"
 #include "scores/Energy.h"
 #include "shell/GameState.h"
+#include "shell/IniFiles.h"
 #include "shell/Screens.h"
 #include "shell/Sound.h"
 #include "table/DealKeeper.h"
@@ -245,6 +248,13 @@ bool isLoopback(const std::string& url) {
          url.find("://localhost") != std::string::npos || url.find("://[::1]") != std::string::npos;
 }
 
+// The reader puts a key found under a damaged header back into its own section.
+void know_game_files(FileIni& ini) {
+  ini.know(shell_ini_files());
+  ini.know(online_ini_files());
+  ini.know(rooms_ini_files());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +291,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       store.emplace(opt.dataDir);
+      know_game_files(*store);
     }
     int rc = run_selfplay(int(opt.selfplay), opt.seed, opt.record, std::cout, std::cerr,
                           store ? &*store : nullptr);
@@ -340,6 +351,7 @@ int main(int argc, char** argv) {
   Random random = opt.seed ? Random(true, *opt.seed) : Random();
   Random cosmetic;
   FileIni ini(dir);
+  know_game_files(ini);
   DesktopSystem system(isLoopback(settings.baseUrl));
   system.forceOffline = opt.offline;
   OpenSslMd5 md5;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "engine/Value.h"
 
@@ -110,11 +113,35 @@ bool needs_quotes(std::string_view v) {
   return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// One byte changed, added or lost turns a into b.
+bool one_edit(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() == b.size()) return i == a.size() || a.substr(i + 1) == b.substr(i + 1);
+  return a.substr(i) == b.substr(i + 1);
+}
+
 // Reads lines as they come, in chunks of any size; an over-long line is dropped as it streams
 // past, so a huge file costs no more memory than the keys it holds.
+//
+// A line that cannot be read costs only itself. With the file's sections known, a key found
+// where it does not belong (under a header that was damaged, or none) goes back to its own
+// section. The game writes each section's keys in order, once: of two lines naming one key, the
+// one that took the place of a key now missing is the damaged one; a key one byte from a
+// missing one is that key. Lines that tell alike of
+// where they stood are kept as one, so a key given a million times costs no more than once.
 class LineReader {
  public:
-  explicit LineReader(FileIni::Sections& out) : out_(out) {}
+  LineReader(FileIni::Sections& out, const IniSections* known) : out_(out), known_(known) {
+    if (!known_) return;
+    for (auto& [section, keys] : *known_)
+      for (auto& k : keys) {
+        auto [it, fresh] = home_.emplace(k, &section);
+        if (!fresh) it->second = nullptr;  // in two sections: no telling which
+      }
+  }
 
   void feed(std::string_view chunk) {
     while (!chunk.empty()) {
@@ -137,13 +164,33 @@ class LineReader {
     }
   }
 
-  // True when every line could be read.
+  // True when every line could be read where it stood.
   bool finish() {
-    if (!line_.empty() || overlong_) endLine();
+    if (!line_.empty() || overlong_) {
+      // Every line the game writes ends in a line feed: without one the file was cut short.
+      endLine();
+      whole_ = false;
+    }
+    endBlock();
+    settle();
     return whole_;
   }
 
  private:
+  // A line for a key, told by where it stood: put back into its own section or not, in order
+  // with its neighbours, and which of the section's keys would fit between them.
+  struct Kept {
+    bool moved, inOrder;
+    uint64_t gap;
+    size_t seq;
+    std::string value;
+  };
+  struct Waiting {
+    std::string key, value;
+    std::optional<std::string> lo;  // the key of the line before, under the same header
+    bool moved;
+  };
+
   static char first_char(std::string_view l) {
     l = trim(l);
     return l.empty() ? ' ' : l.front();
@@ -164,11 +211,17 @@ class LineReader {
     line_.clear();
   }
 
+  bool holds(const std::string& section, std::string_view key) const {
+    auto s = known_->find(section);
+    return s != known_->end() && s->second.count(key) > 0;
+  }
+
   void take(std::string_view raw) {
     std::string_view l = trim(raw);
     if (l.empty() || l.front() == ';' || l.front() == '#') return;
     if (l.front() == '[') {
-      // The keys under a section we cannot name belong nowhere we know.
+      endBlock();
+      // The keys under a section we cannot name belong nowhere, unless the file's keys say where.
       if (has_control(l) || l.size() < 2 || l.back() != ']') return bad(true);
       section_ = std::string(trim(l.substr(1, l.size() - 2)));
       inSection_ = true;
@@ -177,10 +230,15 @@ class LineReader {
     size_t eq = l.find('=');
     if (has_control(l) || eq == std::string_view::npos) return bad(false);
     std::string_view key = trim(l.substr(0, eq));
-    if (key.empty() || !inSection_) return bad(false);
+    if (key.empty()) return bad(false);
     std::string_view v = trim(l.substr(eq + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    out_[section_][std::string(key)] = std::string(v);
+    if (known_ && !(inSection_ && holds(section_, key))) {
+      auto home = home_.find(key);
+      if (home != home_.end() && home->second) return add(*home->second, key, v, true);
+    }
+    if (!inSection_) return bad(false);
+    add(section_, key, v, false);
   }
 
   void bad(bool section) {
@@ -188,11 +246,122 @@ class LineReader {
     if (section) inSection_ = false;
   }
 
+  // A line waits for the next one under the same header and for the same section, which
+  // tells whether it stood in order.
+  void add(const std::string& section, std::string_view key, std::string_view v, bool moved) {
+    auto w = waiting_.find(section);
+    if (w != waiting_.end()) {
+      std::string k(key), lo = w->second.key;
+      keep(section, w->second, &k);
+      w->second = {std::move(k), std::string(v), std::move(lo), moved};
+    } else {
+      waiting_.emplace(section, Waiting{std::string(key), std::string(v), std::nullopt, moved});
+    }
+  }
+
+  void endBlock() {
+    for (auto& [section, w] : waiting_) keep(section, w, nullptr);
+    waiting_.clear();
+  }
+
+  // Bit i: the section's i-th known key would fit strictly between lo and hi.
+  uint64_t gap(const std::string& section, const std::optional<std::string>& lo,
+               const std::string* hi) const {
+    if (!known_) return 0;
+    auto s = known_->find(section);
+    if (s == known_->end()) return 0;
+    uint64_t bits = 0, bit = 1;
+    for (auto& k : s->second) {
+      if ((!lo || *lo < k) && (!hi || k < *hi)) bits |= bit;
+      bit <<= 1;
+      if (!bit) break;
+    }
+    return bits;
+  }
+
+  void keep(const std::string& section, Waiting& w, const std::string* hi) {
+    bool inOrder = (!w.lo || *w.lo <= w.key) && (!hi || w.key <= *hi);
+    Kept k{w.moved, inOrder, gap(section, w.lo, hi), seq_++, std::move(w.value)};
+    if (w.moved) whole_ = false;
+    auto& all = keys_[{section, std::move(w.key)}];
+    if (!all.empty()) whole_ = false;
+    for (auto& o : all)
+      if (o.moved == k.moved && o.inOrder == k.inOrder && o.gap == k.gap) {
+        o = std::move(k);  // told alike: the later stands for both
+        return;
+      }
+    all.push_back(std::move(k));
+  }
+
+  // How much a line looks like the one the game wrote for its key: in its own section, not
+  // standing where a key now missing would stand, in order. Ties go to the later line, as a
+  // hand edit below an old one means.
+  static int trust(const Kept& k, uint64_t missing) {
+    return (k.moved ? 0 : 4) + ((k.gap & missing) ? 0 : 2) + (k.inOrder ? 1 : 0);
+  }
+
+  // A key the file does not know, one byte from a known key of its section that no line gives,
+  // is that key damaged: its value is put back under it.
+  void mend() {
+    if (!known_) return;
+    for (auto& [section, keys] : *known_) {
+      auto first = keys_.lower_bound({section, ""});
+      std::map<std::string_view, std::vector<std::string>> near;  // missing key -> stray keys
+      std::map<std::string, int> matches;                         // stray key -> missing keys
+      for (auto& k : keys) {
+        if (keys_.count({section, k})) continue;
+        for (auto it = first; it != keys_.end() && it->first.first == section; ++it)
+          if (!keys.count(it->first.second) && one_edit(it->first.second, k)) {
+            near[k].push_back(it->first.second);
+            ++matches[it->first.second];
+          }
+      }
+      for (auto& [k, strays] : near) {
+        if (strays.size() != 1 || matches[strays[0]] != 1) continue;
+        auto node = keys_.extract({section, strays[0]});
+        node.key().second = std::string(k);
+        keys_.insert(std::move(node));
+        whole_ = false;
+      }
+    }
+  }
+
+  void settle() {
+    mend();
+    std::map<std::string, uint64_t, std::less<>> missing;
+    if (known_)
+      for (auto& [section, keys] : *known_) {
+        uint64_t bits = 0, bit = 1;
+        for (auto& k : keys) {
+          if (!keys_.count({section, k})) bits |= bit;
+          bit <<= 1;
+          if (!bit) break;
+        }
+        missing[section] = bits;
+      }
+    // Taken out one by one, so that a large file is not held twice.
+    while (!keys_.empty()) {
+      auto node = keys_.extract(keys_.begin());
+      auto& [section, key] = node.key();
+      auto m = missing.find(section);
+      uint64_t gone = m == missing.end() ? 0 : m->second;
+      Kept* pick = &node.mapped().front();
+      for (auto& k : node.mapped())
+        if (std::pair(trust(k, gone), k.seq) > std::pair(trust(*pick, gone), pick->seq)) pick = &k;
+      out_[std::move(section)][std::move(key)] = std::move(pick->value);
+    }
+  }
+
   FileIni::Sections& out_;
+  const IniSections* known_;
+  std::map<std::string_view, const std::string*, std::less<>> home_;
+  std::map<std::string, Waiting, std::less<>> waiting_;
+  std::map<std::pair<std::string, std::string>, std::vector<Kept>> keys_;
   std::string line_, section_;
   bool inSection_ = true;  // keys before any section header go under ""
   bool overlong_ = false, whole_ = true, first_ = true;
   char kept_ = ' ';
+  size_t seq_ = 0;
 };
 
 std::string clean_name(const std::string& s) {
@@ -229,8 +398,8 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-bool FileIni::parse(std::string_view text, Sections& out) {
-  LineReader r(out);
+bool FileIni::parse(std::string_view text, Sections& out, const IniSections* known) {
+  LineReader r(out, known);
   r.feed(text);
   return r.finish();
 }
@@ -278,7 +447,8 @@ void FileIni::open(const std::string& file) {
     damaged_ = errno != ENOENT;
     return;
   }
-  LineReader r(data_);
+  auto known = known_.find(file);
+  LineReader r(data_, known == known_.end() ? nullptr : &known->second);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -392,6 +562,10 @@ void FileIni::keepAside(const std::string& name, const std::string& what) {
   } else {
     error_ = err;
   }
+}
+
+void FileIni::know(const IniLayout& files) {
+  for (auto& [name, sections] : files) known_[name] = sections;
 }
 
 void FileIni::removeFile(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/IniLayout.h"
 #include "engine/Services.h"
 
 namespace tz {
@@ -12,8 +13,11 @@ namespace tz {
 // leaves the old file or the new one, never a torn one.
 //
 // A file is read line by line: a line that cannot be read (a control byte, no "=", an unclosed
-// section, longer than kMaxLine) is skipped and the rest is kept. Before such a file is
-// replaced, its bytes are kept aside as NAME.bad-DATE and a notice is queued for the player.
+// section, longer than kMaxLine) is skipped and the rest is kept. In a file whose sections are
+// known, a key found outside its own section (its header damaged or lost) is put back there,
+// and a key it does not know, one byte from a key no line gives, is taken for that key.
+// Before a damaged file is replaced, its bytes are kept aside as NAME.bad-DATE and a notice is
+// queued for the player.
 class FileIni : public IniStore, public DataFiles {
  public:
   using Sections = std::map<std::string, std::map<std::string, std::string>>;
@@ -22,6 +26,8 @@ class FileIni : public IniStore, public DataFiles {
 
   explicit FileIni(std::string dir);
   ~FileIni() override;
+  // The game's files, sections and keys; added to those known before.
+  void know(const IniLayout& files);
   void open(const std::string& file) override;
   double readReal(const std::string& section, const std::string& key, double def) override;
   std::string readString(const std::string& section, const std::string& key,
@@ -49,9 +55,11 @@ class FileIni : public IniStore, public DataFiles {
   // $XDG_DATA_HOME/tamzel, else ~/.local/share/tamzel.
   static std::string defaultDir();
 
-  // The text form. parse keeps every readable line and returns false when a line was skipped;
-  // serialise writes what parse reads back unchanged.
-  static bool parse(std::string_view text, Sections& out);
+  // The text form. parse keeps every readable line and returns false when the text was damaged
+  // (a line skipped or cut short, a key out of its section, misspelt or given twice); `known` are
+  // the file's sections, if it is one of the game's. serialise writes what parse reads back
+  // unchanged.
+  static bool parse(std::string_view text, Sections& out, const IniSections* known = nullptr);
   static std::string serialise(const Sections& s);
   // A value as it will be stored: control bytes dropped, cut to fit one line.
   static std::string cleanValue(const std::string& key, const std::string& v);
@@ -62,6 +70,7 @@ class FileIni : public IniStore, public DataFiles {
   bool keepAside(const std::string& file, std::string& aside, std::string& err);
   std::string dir_, open_, error_, notice_;
   Sections data_;
+  IniLayout known_;
   bool dirty_ = false;
   bool damaged_ = false;
 };

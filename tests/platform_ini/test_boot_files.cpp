@@ -6,7 +6,11 @@
 #include <fstream>
 #include <random>
 
+#include "online/IniFiles.h"
 #include "platform/FileIni.h"
+#include "rooms/IniFiles.h"
+#include "shell/IniFiles.h"
+#include "shell/Persist.h"
 #include "tests/support/Scenario.h"
 
 using namespace tz;
@@ -21,7 +25,11 @@ struct FileGame {
                                               std::to_string(std::random_device{}()));
   FileIni ini{(fs::create_directories(dir), dir.string())};
   Scenario s;
-  FileGame() { s.w().services().ini = &ini; }
+  FileGame() {
+    for (auto* files : {&shell_ini_files(), &online_ini_files(), &rooms_ini_files()})
+      ini.know(*files);
+    s.w().services().ini = &ini;
+  }
   ~FileGame() { fs::remove_all(dir); }
   void put(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
@@ -82,6 +90,67 @@ TEST(BootOnFiles, OneBadByteInTheRecordsKeepsEveryRecord) {
   EXPECT_EQ(f.s.g().score, 12350);
   EXPECT_EQ(f.keptAside(), 1);
   EXPECT_EQ(f.ini.takeNotice(), "");
+}
+
+// A damaged section header, or a key line made to look like one, costs no record: the boot reads
+// every record, the next deal's write keeps them all beside the damaged copy kept aside, and a
+// damaged day stamp is not taken for a new day that would reset today's score.
+TEST(BootOnFiles, ADamagedHeaderCostsNoRecord) {
+  const std::string records =
+      "gplayed=31\ngotaway=12\nnowPressed=1\nprevrank=17\nrateCount=3\nscores=12345\n"
+      "tamziself=19\ntholagiven=44\ntholataken=27\ntodayScore=120\n";
+  const std::string time = "[MyTime]\nDayString=112027\n\n";
+  struct Case {
+    const char* what;
+    std::string records, time;
+  };
+  const std::vector<Case> cases = {
+      {"a bit flipped in [Records]", "[Rebords]\n" + records,
+       time + "[MyUTCTime]\nUtime=20270101\n"},
+      {"a damaged ]", "[Records}\n" + records, time + "[MyUTCTime]\nUtime=20270101\n"},
+      {"a key line that begins with [", "[Records]\n[yesterdayScore=85\n" + records,
+       time + "[MyUTCTime]\nUtime=20270101\n"},
+      {"no header at all", records, time + "[MyUTCTime]\nUtime=20270101\n"},
+      {"a bit flipped in [MyUTCTime]", "[Records]\n" + records,
+       time + "[MyUTCTimu]\nUtime=20270101\n"},
+      {"a lost ] in [MyUTCTime]", "[Records]\n" + records, time + "[MyUTCTime\nUtime=20270101\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileGame f;
+    f.put("records.ini", c.records);
+    f.put("MyTime.ini", c.time);
+    f.s.boot();
+    f.s.step(2);  // the welcome screen has compared the day stamps
+    GameState& g = f.s.g();
+    EXPECT_EQ(g.gamesplayed, 31);
+    EXPECT_EQ(g.gotaway, 12);
+    EXPECT_EQ(g.becametamzel, 19);
+    EXPECT_EQ(g.tholagivenTotal, 44);
+    EXPECT_EQ(g.tholatakenTotal, 27);
+    EXPECT_EQ(g.score, 12345);
+    EXPECT_EQ(g.todayScore, 120);
+    EXPECT_EQ(g.prevRank, 17);
+
+    // A deal starts: the counts are written beside what was read.
+    ++g.gamesplayed;
+    f.ini.open("records.ini");
+    write_play_records(f.ini, g);
+    ASSERT_TRUE(f.ini.close());
+    EXPECT_EQ(f.read("records.ini", "Records", "gplayed"), "32");
+    EXPECT_EQ(f.read("records.ini", "Records", "todayScore"), "120");
+    EXPECT_EQ(f.read("records.ini", "Records", "prevrank"), "17");
+    EXPECT_EQ(f.read("MyTime.ini", "MyUTCTime", "Utime"), "20270101");
+    EXPECT_EQ(f.keptAside(), 1);
+    std::string notice = f.ini.takeNotice();
+    EXPECT_NE(notice.find(".ini.bad-"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("#", notice.find("#") + 1), std::string::npos) << "told once" << notice;
+
+    f.s.boot();
+    EXPECT_EQ(f.s.g().todayScore, 120);
+    EXPECT_EQ(f.keptAside(), 1);
+    EXPECT_EQ(f.ini.takeNotice(), "");
+  }
 }
 
 TEST(BootOnFiles, AbsurdNumbersAreClampedBeforeTheyReachABoard) {
