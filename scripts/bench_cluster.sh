@@ -8,7 +8,11 @@
 #
 #   scripts/bench_cluster.sh [path/to/tamzel-server]
 # Environment: CONNS (default 256), THREADS (wrk threads, default 4), SECS (default 10),
-# FRONTENDS (for c, default 4).
+# FRONTENDS (for c, default 4), TIMEOUT (wrk's wait for an answer, default 30s as the
+# game's: at 10,000 connections the queue alone holds a request about a second), PORT (the
+# first of the ports used: P to P+30 and P+500 to P+530; default 18181).
+# wrk is one address: every server and the balancer let it hold that many connections, and
+# the descriptor limit is raised for wrk's (a process each, the servers raise their own).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-${TAMZEL_SERVER:-$here/build/server/tamzel-server}}"
@@ -16,6 +20,10 @@ conns="${CONNS:-256}"
 threads="${THREADS:-4}"
 secs="${SECS:-10}"
 frontends="${FRONTENDS:-4}"
+port="${PORT:-18181}"
+timeout="${TIMEOUT:-30s}"
+# The warm-up's connections may still be held when the run's open.
+per_peer=$((conns > 128 ? 2 * conns : 256))
 salt="k7q2m9x4tz1p"  # the game's default digest key, as the server defaults to
 
 [ -x "$bin" ] || { echo "no server binary at $bin (build first or pass its path)" >&2; exit 1; }
@@ -25,6 +33,11 @@ command -v nginx >/dev/null || missing+=(nginx-light)
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+need=$((conns + 1024))
+if [ "$(ulimit -n)" -lt "$need" ]; then
+  ulimit -n "$need" 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 fi
 
 work="$(mktemp -d)"
@@ -61,7 +74,7 @@ wait_port() {
 # Prints "requests/s p99".
 measure() {
   wrk -t"$threads" -c"$conns" -d2s -s "$here/bench/server/paths.lua" "$1" -- "$2" >/dev/null
-  wrk -t"$threads" -c"$conns" -d"${secs}s" --latency -s "$here/bench/server/paths.lua" "$1" -- "$2" >"$work/wrk.txt"
+  wrk -t"$threads" -c"$conns" -d"${secs}s" --timeout "$timeout" --latency -s "$here/bench/server/paths.lua" "$1" -- "$2" >"$work/wrk.txt"
   local rps p99 errors
   rps="$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")"
   p99="$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")"
@@ -75,11 +88,11 @@ bench() {  # name base-url
   result["$1 list"]="$(measure "$2" "$work/list.txt")"
 }
 
-port_a=18181
+port_a=$port
 # One address resubmitting the same names: the rate limits and the growth bound are off.
 echo "== rate limits and growth bound off for the benchmark (--no-limits)"
 "$bin" --port "$port_a" --db "$work/bench.db" --growth-rate 0 --name-per-minute 0 --address-per-minute 0 \
-  2>"$work/sqlite.log" &
+  --max-per-peer "$per_peer" --admin-port $((port + 500)) 2>"$work/sqlite.log" &
 sqlite_pid=$!
 wait_port "$port_a"
 bench "(a) 1 front end, SQLite" "http://127.0.0.1:$port_a"
@@ -87,15 +100,16 @@ kill "$sqlite_pid"
 wait "$sqlite_pid" 2>/dev/null || true
 sqlite_pid=""
 
-bash "$here/scripts/cluster.sh" start "$work/one" --frontends 1 --port 18191 --server "$bin" --no-limits >/dev/null
-bench "(b) 1 front end, PostgreSQL" "http://127.0.0.1:18191"
+bash "$here/scripts/cluster.sh" start "$work/one" --frontends 1 --port $((port + 10)) --server "$bin" --no-limits \
+  --max-per-peer "$per_peer" --admin-offset 500 >/dev/null
+bench "(b) 1 front end, PostgreSQL" "http://127.0.0.1:$((port + 10))"
 bash "$here/scripts/cluster.sh" stop "$work/one" --wipe >/dev/null
 
-bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port 18201 --nginx 18200 \
-  --server "$bin" --no-limits >/dev/null
-bench "(c) $frontends front ends, PostgreSQL, nginx" "http://127.0.0.1:18200"
+bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port $((port + 20)) --nginx $((port + 19)) \
+  --server "$bin" --no-limits --max-per-peer "$per_peer" --admin-offset 500 >/dev/null
+bench "(c) $frontends front ends, PostgreSQL, nginx" "http://127.0.0.1:$((port + 19))"
 
-echo "== $conns connections, $threads wrk threads, ${secs}s each; requests/s and p99 latency"
+echo "== $conns connections, $threads wrk threads, ${secs}s each, answers awaited $timeout; requests/s and p99 latency"
 printf '%-40s %-28s %s\n' "" "submissions" "world list reads"
 for k in "(a) 1 front end, SQLite" "(b) 1 front end, PostgreSQL" "(c) $frontends front ends, PostgreSQL, nginx"; do
   printf '%-40s %-28s %s\n' "$k" "${result["$k submit"]}" "${result["$k list"]}"

@@ -4,6 +4,7 @@
 # its database and, optionally, nginx balancing them on one port.
 #
 #   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN] [--no-limits]
+#                                [--max-per-peer N] [--admin-offset K]
 #   scripts/cluster.sh stop DIR [--wipe]
 #   scripts/cluster.sh health DIR
 #
@@ -15,9 +16,12 @@
 #   the front ends' ports. Clients of the database need PGPASSFILE=DIR/pgpass.
 #   --frontends 0 starts the database alone.
 #   A front end joins the balancer once its /health (admin port = its port
-#   + 1000) answers 200. Behind --nginx every request comes from the
-#   balancer's address, so the front ends get no per-address limit;
-#   --no-limits switches the rate limits and growth bound off (load tests).
+#   + K, default 1000) answers 200. Behind --nginx the balancer names the client in
+#   X-Forwarded-For and the front ends trust it (--trusted-proxy 127.0.0.1),
+#   so their rate limits count each client; the balancer holds a client to
+#   --max-per-peer requests at once (default 256, as the front ends hold a
+#   client to that many connections). --no-limits switches the rate limits
+#   and growth bound off (load tests).
 # stop: stops everything start started; --wipe also removes the cluster.
 # health: asks every front end's /health; the balancer keeps only those that
 #   answer 200 (run it from cron or a timer); exits 1 when none does.
@@ -26,7 +30,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 cmd=$1
 dir=$2
@@ -36,6 +40,8 @@ fe_port=8091
 lb_port=""
 bin="$here/build/server/tamzel-server"
 wipe=""
+per_peer=256
+admin_offset=1000
 server_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -45,6 +51,8 @@ while [ $# -gt 0 ]; do
     --server) bin=$2; shift 2 ;;
     --wipe) wipe=1; shift ;;
     --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0); shift ;;
+    --admin-offset) admin_offset=$2; shift 2 ;;
+    --max-per-peer) per_peer=$2; server_args+=(--max-per-peer "$2"); shift 2 ;;
     *) usage ;;
   esac
 done
@@ -72,9 +80,11 @@ free_port() {
   echo "$p"
 }
 
-# 0 when the front end's admin address answers /health with 200 (its port + 1000).
+# 0 when the front end's admin address answers /health with 200 (its port + the offset).
 healthy() {
-  curl -s -o /dev/null -m 2 -w '%{http_code}' "http://127.0.0.1:$(($1 + 1000))/health" | grep -q '^200$'
+  local offset
+  offset="$(cat "$dir/admin_offset" 2>/dev/null || echo 1000)"
+  curl -s -o /dev/null -m 2 -w '%{http_code}' "http://127.0.0.1:$(($1 + offset))/health" | grep -q '^200$'
 }
 
 wait_healthy() {
@@ -86,19 +96,26 @@ wait_healthy() {
 }
 
 # The balancer's configuration, sending requests only to the front ends given.
+# Each worker has room for its share of 10,000 clients and as many upstream
+# connections, and keeps enough of those open that a busy balancer does not
+# open a new one per request (the closed ones would use up the local ports).
+# It is the edge: the client's own X-Forwarded-For is replaced, not passed on.
 write_nginx_conf() {
   {
     echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log warn;"
     [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
-    echo "events { worker_connections 8192; }"
+    echo "events { worker_connections 16384; }"
     echo "http { access_log off;"
     echo "  client_body_temp_path $dir/nginx/body; proxy_temp_path $dir/nginx/proxy;"
     echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
+    echo "  limit_conn_zone \$binary_remote_addr zone=peer:16m;"
     echo "  upstream tamzel { least_conn;"
     for p in "$@"; do echo "    server 127.0.0.1:$p max_fails=2 fail_timeout=5s;"; done
-    echo "    keepalive 64; }"
-    echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") reuseport;"
-    echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\"; } } }"
+    echo "    keepalive 4096; }"
+    echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") reuseport backlog=4096;"
+    echo "    limit_conn peer $(cat "$dir/nginx/per_peer");"
+    echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\";"
+    echo "      proxy_set_header X-Forwarded-For \$remote_addr; proxy_set_header X-Real-IP \$remote_addr; } } }"
   } >"$dir/nginx/nginx.conf"
 }
 
@@ -196,11 +213,12 @@ start() {
 
   : >"$dir/ports"
   : >"$dir/pids"
+  echo "$admin_offset" >"$dir/admin_offset"
   if [ "$frontends" -gt 0 ]; then
     [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
     for i in $(seq 0 $((frontends - 1))); do
       local p=$((fe_port + i))
-      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" ${lb_port:+--address-per-minute 0} \
+      "$bin" --port "$p" --admin-port $((p + admin_offset)) --db "$url" ${lb_port:+--trusted-proxy 127.0.0.1} \
         "${server_args[@]}" >>"$dir/frontend-$p.log" 2>&1 &
       echo $! >>"$dir/pids"
       wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }
@@ -214,9 +232,11 @@ start() {
     command -v nginx >/dev/null || { echo "cluster: nginx is not installed (apt-get install nginx-light)" >&2; exit 1; }
     mkdir -p "$dir/nginx"
     echo "$lb_port" >"$dir/nginx/port"
+    echo "$per_peer" >"$dir/nginx/per_peer"
     mapfile -t ports <"$dir/ports"
     write_nginx_conf "${ports[@]}"
-    nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf"
+    # Workers that have dropped root cannot raise their descriptor limit themselves.
+    (ulimit -n 40000 2>/dev/null || ulimit -n "$(ulimit -Hn)"; nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf")
     wait_port "$lb_port" || { echo "cluster: nginx did not start" >&2; cat "$dir/nginx/error.log" >&2; exit 1; }
     echo "balancer http://127.0.0.1:$lb_port/Tamzel/"
   fi

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+namespace {
+class Session;
+}
+
 // One io_context per thread, each connection on one of them: a connection's
 // handlers never run on two threads at once without a strand, and the
 // threads do not contend for one scheduler's lock on every step.
@@ -28,12 +33,21 @@ struct HttpServer::Impl {
         : service(s), options(std::move(o)), contexts(make_contexts(options.threads)),
           acceptor(*contexts.front()), retry(*contexts.front()) {}
 
+    static std::size_t contexts_for(int n) {
+        return n > 0 ? static_cast<std::size_t>(n) : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    }
     static std::vector<std::unique_ptr<asio::io_context>> make_contexts(int n) {
-        if (n <= 0) n = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
         std::vector<std::unique_ptr<asio::io_context>> out;
-        for (int i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+        for (std::size_t i = 0; i < contexts_for(n); ++i) out.push_back(std::make_unique<asio::io_context>(1));
         return out;
     }
+
+    // The connections of one io_context waiting for their next request,
+    // longest idle first.
+    struct IdleList {
+        std::mutex mu;
+        std::list<Session*> sessions;
+    };
 
     Service& service;
     HttpOptions options;
@@ -42,25 +56,41 @@ struct HttpServer::Impl {
     // Declared before the io_contexts: sessions still queued in them count
     // themselves out when they are destroyed.
     std::mutex peers_mu;
-    std::size_t connections = 0;
+    std::atomic<std::size_t> connections = 0;  // written under peers_mu
+    std::size_t closing = 0;                   // of them, idle ones closed to make room
     std::map<asio::ip::address, std::size_t> peers;
+    std::vector<IdleList> idle = std::vector<IdleList>(contexts_for(options.threads));
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     std::size_t next_context = 0;  // the acceptor's handlers only
     tcp::acceptor acceptor;
     asio::steady_timer retry;
 
     void accept();
-    bool admit(const asio::ip::address& peer);
-    void release(const asio::ip::address& peer);
+    // Whether a connection from `peer` may be served; `make_room` gets an
+    // idle connection to close when one had to go for it.
+    bool admit(const asio::ip::address& peer, bool trusted, std::shared_ptr<Session>& make_room);
+    void release(const asio::ip::address& peer, bool closed_for_room);
+    std::shared_ptr<Session> take_longest_idle();
+    // Past this, a connection waiting for its next request is kept briefly.
+    bool busy() const {
+        return connections.load(std::memory_order_relaxed) >= options.max_connections - options.max_connections / 8;
+    }
 };
 
-bool HttpServer::Impl::admit(const asio::ip::address& peer) {
+bool HttpServer::Impl::admit(const asio::ip::address& peer, bool trusted, std::shared_ptr<Session>& make_room) {
     std::lock_guard lock(peers_mu);
     auto it = peers.try_emplace(peer, 0).first;
     const std::size_t held = it->second;
-    const std::size_t room = held == 0 ? options.max_connections
-                                       : options.max_connections - options.max_connections / 8;
-    if (connections >= room || held >= options.max_per_peer) {
+    // A balancer is not a player: it carries many, up to the service's cap.
+    const std::size_t room =
+        held == 0 || trusted ? options.max_connections : options.max_connections - options.max_connections / 8;
+    bool admitted = trusted || held < options.max_per_peer;
+    if (admitted && connections - closing >= room) {
+        make_room = take_longest_idle();
+        admitted = make_room != nullptr;
+        if (admitted) ++closing;
+    }
+    if (!admitted) {
         if (held == 0) peers.erase(it);
         return false;
     }
@@ -69,9 +99,10 @@ bool HttpServer::Impl::admit(const asio::ip::address& peer) {
     return true;
 }
 
-void HttpServer::Impl::release(const asio::ip::address& peer) {
+void HttpServer::Impl::release(const asio::ip::address& peer, bool closed_for_room) {
     std::lock_guard lock(peers_mu);
     --connections;
+    if (closed_for_room) --closing;
     auto it = peers.find(peer);
     if (it != peers.end() && --it->second == 0) peers.erase(it);
 }
@@ -82,9 +113,22 @@ constexpr const char* kBadRequest = "<success>0</success><error>bad request</err
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, HttpServer::Impl& server, asio::ip::address peer)
-        : stream_(std::move(socket)), server_(server), peer_(std::move(peer)), peer_text_(peer_.to_string()) {}
-    ~Session() { server_.release(peer_); }
+    Session(tcp::socket&& socket, HttpServer::Impl& server, asio::ip::address peer, bool trusted, std::size_t context)
+        : stream_(std::move(socket)),
+          server_(server),
+          peer_(std::move(peer)),
+          client_(peer_.to_string()),
+          trusted_(trusted),
+          idle_(server.idle[context]) {}
+    ~Session() {
+        bool closed_for_room = false;
+        {
+            std::lock_guard lock(idle_.mu);
+            if (waiting_) idle_.sessions.erase(idle_pos_);
+            closed_for_room = closed_for_room_;
+        }
+        server_.release(peer_, closed_for_room);
+    }
 
     void run() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
@@ -95,15 +139,44 @@ private:
     // has begun, its header must arrive within the short header deadline.
     void wait_for_request() {
         if (buffer_.size() > 0) return read_header();
-        stream_.expires_after(std::chrono::seconds(server_.options.idle_seconds));
+        const auto& o = server_.options;
+        stream_.expires_after(
+            std::chrono::seconds(server_.busy() ? std::min(o.idle_seconds, o.busy_idle_seconds) : o.idle_seconds));
+        enter_idle();
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    if (ec) return self->close();
+                                    // Once chosen to make room, what came meanwhile is not served.
+                                    if (!self->leave_idle() || ec) return self->close();
                                     self->buffer_.commit(n);
                                     self->read_header();
                                 });
     }
 
+    void enter_idle() {
+        std::lock_guard lock(idle_.mu);
+        idle_since_ = std::chrono::steady_clock::now();
+        idle_pos_ = idle_.sessions.insert(idle_.sessions.end(), this);
+        waiting_ = true;
+    }
+
+    bool leave_idle() {
+        std::lock_guard lock(idle_.mu);
+        if (waiting_) idle_.sessions.erase(idle_pos_);
+        waiting_ = false;
+        return !closed_for_room_;
+    }
+
+public:
+    // Under the idle list's lock, for the connection idle the longest.
+    std::chrono::steady_clock::time_point idle_since() const { return idle_since_; }
+    void forget_idle() { waiting_ = false; }
+    void close_for_room() {
+        waiting_ = false;
+        closed_for_room_ = true;
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+
+private:
     void read_header() {
         parser_.emplace();
         // Bodies are never read: a request with one is refused on its header.
@@ -132,11 +205,17 @@ private:
         if (hosts > 1 || (version >= 11 && hosts == 0) || !parser_->is_done())
             return refuse(http::status::bad_request, kBadRequest, version, false);
         const bool keep = req.keep_alive();
+        if (trusted_) {
+            std::vector<std::string_view> forwarded;
+            for (auto [f, end] = req.equal_range("X-Forwarded-For"); f != end; ++f)
+                forwarded.emplace_back(f->value().data(), f->value().size());
+            client_ = forwarded_client(forwarded, server_.options.trusted_proxies, peer_).to_string();
+        }
         // A write finishes later: its answer is built back on this
         // session's strand, so no io thread waits for the writer.
         auto self = shared_from_this();
         server_.service.handle(
-            std::string_view(req.target().data(), req.target().size()), peer_text_,
+            std::string_view(req.target().data(), req.target().size()), client_,
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
             [self, keep, version](Response r) {
                 if (r.shared)
@@ -217,15 +296,53 @@ private:
     std::optional<http::request_parser<http::empty_body>> parser_;
     HttpServer::Impl& server_;
     asio::ip::address peer_;
-    std::string peer_text_;  // the key of its submission rate limit
+    std::string client_;  // the key of its submission rate limit: the peer, or who a balancer names
+    bool trusted_;
     std::size_t drained_ = 0;
+    HttpServer::Impl::IdleList& idle_;
+    // Under idle_.mu.
+    std::list<Session*>::iterator idle_pos_;
+    std::chrono::steady_clock::time_point idle_since_;
+    bool waiting_ = false;
+    bool closed_for_room_ = false;
 };
 
 }  // namespace
 
+// Each list is in the order its connections fell idle, so the longest idle
+// of all is at the front of one of them.
+std::shared_ptr<Session> HttpServer::Impl::take_longest_idle() {
+    for (;;) {
+        IdleList* oldest = nullptr;
+        std::chrono::steady_clock::time_point since;
+        for (auto& list : idle) {
+            std::lock_guard lock(list.mu);
+            if (list.sessions.empty()) continue;
+            const auto t = list.sessions.front()->idle_since();
+            if (!oldest || t < since) {
+                oldest = &list;
+                since = t;
+            }
+        }
+        if (!oldest) return nullptr;
+        std::lock_guard lock(oldest->mu);
+        if (oldest->sessions.empty()) continue;
+        Session* s = oldest->sessions.front();
+        oldest->sessions.pop_front();
+        // One already on its way out frees its place by itself.
+        auto held = s->weak_from_this().lock();
+        if (!held) {
+            s->forget_idle();
+            continue;
+        }
+        s->close_for_room();
+        return held;
+    }
+}
+
 void HttpServer::Impl::accept() {
-    auto& ioc = *contexts[next_context++ % contexts.size()];
-    acceptor.async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+    const std::size_t context = next_context++ % contexts.size();
+    acceptor.async_accept(*contexts[context], [this, context](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors and the like: say so once per failure and
@@ -237,13 +354,15 @@ void HttpServer::Impl::accept() {
             });
             return;
         }
-        auto peer = socket.remote_endpoint(ec).address();
-        if (ec || !admit(peer)) {
+        const auto peer = plain(socket.remote_endpoint(ec).address());
+        const bool trusted = !ec && any_contains(options.trusted_proxies, peer);
+        std::shared_ptr<Session> closed_for_room;
+        if (ec || !admit(peer, trusted, closed_for_room)) {
             beast::error_code ignored;
             socket.close(ignored);
         } else {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(std::move(socket), *this, peer)->run();
+            std::make_shared<Session>(std::move(socket), *this, peer, trusted, context)->run();
         }
         accept();
     });

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,13 +20,25 @@
 using namespace tamzel::server;
 
 namespace {
-// Every kept-alive device holds a descriptor.
-void raise_descriptor_limit() {
+// Every connection holds a descriptor; the spare ones are for the database,
+// the admin port and idle connections on their way out to make room. Past
+// what the system grants, the cap comes down: a refused accept could not make
+// room for anyone.
+std::size_t fit_descriptor_limit(std::size_t max_connections) {
+    constexpr rlim_t kSpare = 512;
+    const rlim_t want = static_cast<rlim_t>(max_connections) + kSpare;
     rlimit rl{};
-    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
-        rl.rlim_cur = rl.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &rl);
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= want) return max_connections;
+    rlimit raised{want, std::max(rl.rlim_max, want)};  // a higher hard limit takes privilege
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        raised = {std::min(want, rl.rlim_max), rl.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &raised);
     }
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= want) return max_connections;
+    const std::size_t fit = rl.rlim_cur > kSpare + 8 ? static_cast<std::size_t>(rl.rlim_cur - kSpare) : 8;
+    log_line("descriptor limit " + std::to_string(rl.rlim_cur) + ": at most " + std::to_string(fit) +
+             " connections instead of " + std::to_string(max_connections));
+    return fit;
 }
 // tamzel-server admin remove NAME | list-suspect, [--db FILE]: on the database
 // the service uses, through the same storage, while it runs.
@@ -91,7 +104,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    raise_descriptor_limit();
+    config->http.max_connections = fit_descriptor_limit(config->http.max_connections);
     // Every write frees and takes again a little memory at the top of the writer's heap; past
     // the default 128 KB margin each free handed pages back to the kernel and the next write
     // faulted them in again, which was most of the writer's time under load.

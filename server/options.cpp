@@ -10,7 +10,8 @@ namespace tamzel::server {
 const char* const kUsage =
     "usage: tamzel-server [--port N] [--bind ADDR] [--db FILE] [--salt TEXT]\n"
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
-    "                     [--max-per-peer N] [--header-seconds N]\n"
+    "                     [--max-per-peer N] [--header-seconds N] [--max-connections N]\n"
+    "                     [--trusted-proxy ADDR[,ADDR...]]\n"
     "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
     "       tamzel-server admin remove NAME [--db FILE]\n"
     "       tamzel-server admin list-suspect [--db FILE]\n"
@@ -22,6 +23,9 @@ const char* const kUsage =
     "  --salt     request digest key shared with the game (default: the game's)\n"
     "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n"
     "  --max-per-peer  connections one client address may hold (default 256)\n"
+    "  --max-connections  connections held at once, all addresses (default 16384)\n"
+    "  --trusted-proxy  balancers (addresses or CIDR blocks, repeatable) whose\n"
+    "             X-Forwarded-For names the client the address limits apply to\n"
     "  --header-seconds  time a request's header may take to arrive (default 5)\n"
     "  --admin-bind  address of /health and /metrics (default 127.0.0.1)\n"
     "  --admin-port  their port (default the public port + 1000; 0 picks a free one)\n"
@@ -111,6 +115,18 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--max-per-peer") {
             if (!number(value, 1 << 20, n) || n == 0) return fail("bad --max-per-peer");
             c.http.max_per_peer = static_cast<std::size_t>(n);
+        } else if (key == "--max-connections") {
+            // Below 8 the room kept for new addresses would be none.
+            if (!number(value, 1 << 24, n) || n < 8) return fail("bad --max-connections");
+            c.http.max_connections = static_cast<std::size_t>(n);
+        } else if (key == "--trusted-proxy") {
+            for (std::size_t at = 0; at <= value.size();) {
+                const auto comma = std::min(value.find(',', at), value.size());
+                auto net = Network::parse(std::string_view(value).substr(at, comma - at));
+                if (!net) return fail("bad --trusted-proxy " + value);
+                c.http.trusted_proxies.push_back(*net);
+                at = comma + 1;
+            }
         } else if (key == "--header-seconds") {
             if (!number(value, 3600, n) || n == 0) return fail("bad --header-seconds");
             c.http.header_seconds = static_cast<int>(n);

@@ -140,10 +140,12 @@ public:
     explicit Client(std::uint16_t port, const std::string& source = "127.0.0.1") : socket_(ioc_) {
         connect_from(socket_, port, source);
     }
-    Reply get(const std::string& target) {
+    // `headers` are added as given, repeated names included.
+    Reply get(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {}) {
         namespace http = boost::beast::http;
         http::request<http::empty_body> req(http::verb::get, target, 11);
         req.set(http::field::host, "127.0.0.1");
+        for (const auto& [name, value] : headers) req.insert(name, value);
         req.keep_alive(true);
         http::write(socket_, req);
         http::response<http::string_body> res;
@@ -283,8 +285,12 @@ private:
 // The real executable as a child process; its start line gives the port.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& db) {
-        tz::test::Spawned child = tz::test::spawn_tied({TAMZEL_SERVER_BIN, "--port", "0", "--db", db});
+    // `wrapper` runs the server, e.g. {"prlimit", "--nofile=600", "--"}.
+    explicit ServerProcess(const std::string& db, const std::vector<std::string>& flags = {},
+                           std::vector<std::string> wrapper = {}) {
+        wrapper.insert(wrapper.end(), {TAMZEL_SERVER_BIN, "--port", "0", "--db", db});
+        wrapper.insert(wrapper.end(), flags.begin(), flags.end());
+        tz::test::Spawned child = tz::test::spawn_tied(wrapper);
         pid_ = child.pid;
         err_ = child.out;
         if (pid_ < 0) throw std::runtime_error("cannot start " TAMZEL_SERVER_BIN);
@@ -307,6 +313,7 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     std::uint16_t port() const { return port_; }
+    pid_t pid() const { return pid_; }
     const std::string& start_line() const { return start_line_; }
     int signal_and_wait(int sig) {
         kill(pid_, sig);
