@@ -352,6 +352,23 @@ int main(int argc, char** argv) {
   Random cosmetic;
   FileIni ini(dir);
   know_game_files(ini);
+  // The player's settings and the window's place follow the XDG rules; the game's records stay
+  // in the data folder. A --data-dir run keeps everything in its folder.
+  std::string stateDir = dir;
+  if (opt.dataDir.empty()) {
+    const std::string config = FileIni::defaultConfigDir(), state = FileIni::defaultStateDir();
+    std::string why;
+    for (const char* f : {"settings.ini", "sound.ini"})
+      if (FileIni::prepareDir(config, why) && !ini.place(f, config, why))
+        std::cerr << "tamzel: " << why << "; " << f << " stays in " << dir << "\n";
+    if (FileIni::prepareDir(state, why)) {
+      FileIni states(dir);
+      if (states.place("window.txt", state, why))
+        stateDir = state;
+      else
+        std::cerr << "tamzel: " << why << "\n";
+    }
+  }
   DesktopSystem system(isLoopback(settings.baseUrl));
   system.forceOffline = opt.offline;
   OpenSslMd5 md5;
@@ -450,7 +467,7 @@ int main(int argc, char** argv) {
   so.keepFrame = !opt.shots.empty();
   // A player's window keeps its place between runs; runs driven by flags open as the first time.
   bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
-  if (!driven) so.windowFile = dir + "/window.txt";
+  if (!driven) so.windowFile = stateDir + "/window.txt";
   if (!app.open(so, err)) {
     std::cerr << "tamzel: " << err << "\n";
     return 1;

@@ -20,11 +20,29 @@ namespace tz {
 FileIni::FileIni(std::string dir) : dir_(std::move(dir)) {}
 FileIni::~FileIni() = default;
 
-std::string FileIni::defaultDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+// $VAR/tamzel, else ~/FALLBACK/tamzel, as the XDG base directory rules have it.
+static std::string xdg_dir(const char* var, const char* fallback) {
+  const char* xdg = std::getenv(var);
   if (xdg && *xdg) return std::string(xdg) + "/tamzel";
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/tamzel";
+  return std::string(home && *home ? home : ".") + "/" + fallback + "/tamzel";
+}
+
+std::string FileIni::defaultDir() {
+  return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
+
+std::string FileIni::defaultConfigDir() {
+  return xdg_dir("XDG_CONFIG_HOME", ".config");
+}
+
+std::string FileIni::defaultStateDir() {
+  return xdg_dir("XDG_STATE_HOME", ".local/state");
+}
+
+std::string FileIni::path(const std::string& file) const {
+  auto at = places_.find(file);
+  return (at == places_.end() ? dir_ : at->second) + "/" + file;
 }
 
 static bool mkdirs(const std::string& dir) {
@@ -441,7 +459,7 @@ void FileIni::open(const std::string& file) {
   data_.clear();
   dirty_ = false;
   damaged_ = false;
-  int fd = ::open((dir_ + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path(file).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // Absent is the normal first start; anything else is a file we must not replace blindly.
     damaged_ = errno != ENOENT;
@@ -493,8 +511,7 @@ bool FileIni::close() {
   bool ok = true;
   if (dirty_ && !open_.empty()) {
     std::string err;
-    ok =
-        (!damaged_ || keepAside(err)) && writeAtomically(dir_ + "/" + open_, serialise(data_), err);
+    ok = (!damaged_ || keepAside(err)) && writeAtomically(path(open_), serialise(data_), err);
     if (!ok) error_ = err;
   }
   open_.clear();
@@ -506,7 +523,7 @@ bool FileIni::close() {
 // The damaged file keeps its bytes under a second name: a hard link costs no space, so it
 // works on a full disk too; a copy where links are not allowed.
 bool FileIni::keepAside(const std::string& file, std::string& aside, std::string& err) {
-  std::string path = dir_ + "/" + file;
+  const std::string path = this->path(file);
   aside.clear();
   if (::access(path.c_str(), F_OK) != 0) return true;  // nothing left to keep
   std::string base = path + ".bad-" + day_text();
@@ -541,12 +558,12 @@ bool FileIni::keepAside(std::string& err) {
 
 bool FileIni::readFile(const std::string& name, std::string& out) {
   out.clear();
-  return read_all(dir_ + "/" + name, out);
+  return read_all(path(name), out);
 }
 
 bool FileIni::writeFile(const std::string& name, const std::string& text) {
   std::string err;
-  if (writeAtomically(dir_ + "/" + name, text, err)) return true;
+  if (writeAtomically(path(name), text, err)) return true;
   error_ = err;
   return false;
 }
@@ -555,7 +572,7 @@ void FileIni::keepAside(const std::string& name, const std::string& what) {
   std::string aside, err;
   if (keepAside(name, aside, err)) {
     // The link holds the bytes now: the damaged name goes, so it is not read again.
-    ::unlink((dir_ + "/" + name).c_str());
+    ::unlink(path(name).c_str());
     if (aside.empty()) return;
     if (!notice_.empty()) notice_ += "#";
     notice_ += what + " could not be read.#The old file is " + aside + ".";
@@ -569,7 +586,7 @@ void FileIni::know(const IniLayout& files) {
 }
 
 void FileIni::removeFile(const std::string& name) {
-  ::unlink((dir_ + "/" + name).c_str());
+  ::unlink(path(name).c_str());
 }
 
 std::string FileIni::takeNotice() {
@@ -582,6 +599,24 @@ std::string FileIni::takeError() {
   std::string e;
   e.swap(error_);
   return e;
+}
+
+bool FileIni::place(const std::string& file, const std::string& dir, std::string& error) {
+  const std::string from = dir_ + "/" + file, to = dir + "/" + file;
+  struct stat st {};
+  if (::stat(to.c_str(), &st) != 0 && ::stat(from.c_str(), &st) == 0) {
+    // Where an older version kept it: moved once, so nothing the player chose is lost.
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      std::string bytes, err;
+      if (!read_all(from, bytes) || !writeAtomically(to, bytes, err)) {
+        error = "cannot move " + from + " to " + dir + (err.empty() ? "" : ": " + err);
+        return false;
+      }
+      ::unlink(from.c_str());
+    }
+  }
+  places_[file] = dir;
+  return true;
 }
 
 }  // namespace tz

@@ -54,6 +54,16 @@ class FileIni : public IniStore, public DataFiles {
   static bool prepareDir(const std::string& dir, std::string& error);
   // $XDG_DATA_HOME/tamzel, else ~/.local/share/tamzel.
   static std::string defaultDir();
+  // $XDG_CONFIG_HOME/tamzel (~/.config/tamzel) and $XDG_STATE_HOME/tamzel (~/.local/state/tamzel).
+  static std::string defaultConfigDir();
+  static std::string defaultStateDir();
+
+  // Keeps `file` in `dir` instead of the data folder. A copy left in the data folder by an
+  // older version, with none in `dir` yet, is moved there first. False, with the folder
+  // unchanged, when it cannot be moved.
+  bool place(const std::string& file, const std::string& dir, std::string& error);
+  // Where `file` is read and written.
+  std::string path(const std::string& file) const;
 
   // The text form. parse keeps every readable line and returns false when the text was damaged
   // (a line skipped or cut short, a key out of its section, misspelt or given twice); `known` are
@@ -69,6 +79,7 @@ class FileIni : public IniStore, public DataFiles {
   // `aside` is the name the bytes were kept under, "" when there was no file.
   bool keepAside(const std::string& file, std::string& aside, std::string& err);
   std::string dir_, open_, error_, notice_;
+  std::map<std::string, std::string> places_;  // files kept outside dir_
   Sections data_;
   IniLayout known_;
   bool dirty_ = false;

@@ -297,3 +297,44 @@ TEST(FileIni, UnusableDataFolderIsReportedByName) {
   EXPECT_TRUE(FileIni::prepareDir(nested, err)) << err;
   EXPECT_TRUE(fs::is_directory(nested));
 }
+
+// A file placed in another folder (the settings under $XDG_CONFIG_HOME) is read, written and
+// kept aside there; the copy an older version left in the data folder moves once and never
+// over a newer one.
+TEST(FileIni, APlacedFileMovesOnceAndLivesInItsOwnFolder) {
+  TempDir data, config;
+  data.put("settings.ini", "[Table]\nSpeed=Fast\n");
+  data.put("records.ini", "[Records]\ngplayed=3\n");
+  {
+    FileIni ini(data.path.string());
+    std::string err;
+    ASSERT_TRUE(ini.place("settings.ini", config.path.string(), err)) << err;
+    EXPECT_FALSE(fs::exists(data.file("settings.ini")));
+    EXPECT_EQ(config.get("settings.ini"), "[Table]\nSpeed=Fast\n");
+    ini.open("settings.ini");
+    EXPECT_EQ(ini.readString("Table", "Speed", ""), "Fast");
+    ini.writeString("Table", "Speed", "Slow");
+    EXPECT_TRUE(ini.close());
+    EXPECT_NE(config.get("settings.ini").find("Speed=Slow"), std::string::npos);
+    ini.open("records.ini");
+    EXPECT_EQ(ini.readReal("Records", "gplayed", 0), 3) << "the other files stay where they were";
+    ini.close();
+    // Damage in the placed file is kept aside beside it.
+    config.put("settings.ini", "[Table]\nSpeed=Fast\n\x01junk\n");
+    ini.open("settings.ini");
+    ini.writeString("Table", "Keys", "1");
+    EXPECT_TRUE(ini.close());
+    bool aside = false;
+    for (auto& e : fs::directory_iterator(config.path))
+      aside |= e.path().filename().string().rfind("settings.ini.bad-", 0) == 0;
+    EXPECT_TRUE(aside);
+  }
+  // An old copy turning up again does not replace what the player chose since.
+  data.put("settings.ini", "[Table]\nSpeed=Normal\n");
+  FileIni again(data.path.string());
+  std::string err;
+  ASSERT_TRUE(again.place("settings.ini", config.path.string(), err)) << err;
+  again.open("settings.ini");
+  EXPECT_EQ(again.readString("Table", "Speed", ""), "Fast");
+  again.close();
+}

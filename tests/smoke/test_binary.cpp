@@ -120,6 +120,29 @@ TEST(Binary, HelpAndVersionGoToStandardOutput) {
       << help.out;
 }
 
+// Without --data-dir the settings and sound files live under $XDG_CONFIG_HOME and the window's
+// place under $XDG_STATE_HOME; the files an older version kept in the data folder move there.
+TEST(Binary, SettingsMoveFromTheDataFolderToTheXdgFolders) {
+  fs::path d = tempDir();
+  fs::create_directories(d / "data/tamzel");
+  writeFile(d / "data/tamzel/settings.ini", "[Table]\nFourColour=1\n");
+  writeFile(d / "data/tamzel/sound.ini", "[Sound]\nMuted=1\n");
+  writeFile(d / "data/tamzel/window.txt", "10 20 800 600\n");
+  const std::string env = "env HOME=" + (d / "home").string() +
+                          " XDG_DATA_HOME=" + (d / "data").string() +
+                          " XDG_CONFIG_HOME=" + (d / "config").string() +
+                          " XDG_STATE_HOME=" + (d / "state").string() + " ";
+  Outcome r = run(env + bin + " --headless --frames 30 --offline");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(readFile(d / "config/tamzel/settings.ini"), "[Table]\nFourColour=1\n");
+  EXPECT_EQ(readFile(d / "config/tamzel/sound.ini"), "[Sound]\nMuted=1\n");
+  EXPECT_EQ(readFile(d / "state/tamzel/window.txt"), "10 20 800 600\n");
+  for (const char* f : {"settings.ini", "sound.ini", "window.txt"})
+    EXPECT_FALSE(fs::exists(d / "data/tamzel" / f)) << f;
+  EXPECT_TRUE(fs::exists(d / "data/tamzel/records.ini")) << "the records stay in the data folder";
+  fs::remove_all(d);
+}
+
 // The real window under the display the tests run in (Xvfb in CI): what it drew is not blank.
 TEST(Binary, WindowShowsMoreThanOneColour) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
