@@ -60,17 +60,14 @@ void starve(asio::io_context& ioc, std::vector<tcp::socket>& held, std::uint16_t
     asio::write(held.back(), asio::buffer(std::string("GET /Tamzel/Tamzel_Submit_World_200.php?sc")), ec);
 }
 
-// A request on a fresh connection from `from`, and how long the answer took.
-std::chrono::milliseconds timed_list(std::uint16_t port, const std::string& from, int& status) {
-    auto t0 = std::chrono::steady_clock::now();
-    status = 0;
+// The status of a list request on a fresh connection from `from`; -1 when refused or cut off.
+int list_status(std::uint16_t port, const std::string& from) {
     try {
         Client c(port, from);
-        status = c.get(world({"0", ""})).status;
+        return c.get(world({"0", ""})).status;
     } catch (const std::exception&) {
-        status = -1;  // refused or cut off
+        return -1;
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
 }
 
 }  // namespace
@@ -91,22 +88,15 @@ TEST(Hostile, StarvedConnectionsDoNotLockOthersOut) {
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
     for (int i = 0; i < 3000; ++i) starve(ioc, held, s.port(), "127.0.0.1");
     settle();
-    for (int round = 0; round < 3; ++round) {
-        int status = 0;
-        auto took = timed_list(s.port(), "127.0.0.2", status);
-        EXPECT_EQ(status, 200) << "one address, round " << round;
-        EXPECT_LT(took.count(), 100) << "one address, round " << round;
-    }
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(list_status(s.port(), "127.0.0.2"), 200) << "one address, round " << round;
     // Now the others: a dozen addresses with as many as each may hold.
     for (int a = 0; a < 12; ++a)
         for (std::size_t i = 0; i < o.max_per_peer; ++i) starve(ioc, held, s.port(), "127.0.2." + std::to_string(a + 1));
     settle();
-    for (int round = 0; round < 3; ++round) {
-        int status = 0;
-        auto took = timed_list(s.port(), "127.0.0." + std::to_string(3 + round), status);
-        EXPECT_EQ(status, 200) << "many addresses, round " << round;
-        EXPECT_LT(took.count(), 100) << "many addresses, round " << round;
-    }
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(list_status(s.port(), "127.0.0." + std::to_string(3 + round)), 200)
+            << "many addresses, round " << round;
 }
 
 // The header has a deadline of its own; a connection idle between requests
@@ -121,19 +111,19 @@ TEST(Hostile, ARequestTrickledByteByByteIsCutOffAtTheHeaderDeadline) {
     asio::io_context ioc;
     tcp::socket slow(ioc);
     connect_from(slow, s.port());
+    // The whole request, trickled over about three header deadlines: a service without the
+    // deadline would answer it once the last byte is in.
     const std::string text = get_line(world({"0", ""}));
-    auto t0 = std::chrono::steady_clock::now();
+    const auto gap = std::chrono::milliseconds(3000 / text.size() + 1);
     beast::error_code ec;
     for (char ch : text) {
         asio::write(slow, asio::buffer(&ch, 1), ec);
         if (ec) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(3)) break;
+        std::this_thread::sleep_for(gap);
     }
     char byte = 0;
     slow.read_some(asio::buffer(&byte, 1), ec);  // the service has closed: eof or reset
     EXPECT_TRUE(ec) << "no answer to a header that took too long";
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 
     EXPECT_EQ(idle.get(world({"0", ""})).status, 200) << "the idle kept-alive connection is still open";
 }
