@@ -44,7 +44,7 @@ while [ $# -gt 0 ]; do
     --nginx) lb_port=$2; shift 2 ;;
     --server) bin=$2; shift 2 ;;
     --wipe) wipe=1; shift ;;
-    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0); shift ;;
+    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0 --new-names-per-minute 0); shift ;;
     *) usage ;;
   esac
 done
@@ -200,7 +200,7 @@ start() {
     [ -x "$bin" ] || { echo "cluster: no server binary at $bin (build first or pass --server)" >&2; exit 1; }
     for i in $(seq 0 $((frontends - 1))); do
       local p=$((fe_port + i))
-      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" ${lb_port:+--address-per-minute 0} \
+      "$bin" --port "$p" --admin-port $((p + 1000)) --db "$url" ${lb_port:+--address-per-minute 0 --new-names-per-minute 0} \
         "${server_args[@]}" >>"$dir/frontend-$p.log" 2>&1 &
       echo $! >>"$dir/pids"
       wait_port "$p" || { echo "cluster: front end on port $p did not start:" >&2; cat "$dir/frontend-$p.log" >&2; exit 1; }

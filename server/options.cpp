@@ -12,6 +12,7 @@ const char* const kUsage =
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
     "                     [--max-per-peer N] [--header-seconds N]\n"
     "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
+    "                     [--new-names-per-minute N]\n"
     "       tamzel-server admin remove NAME [--db FILE]\n"
     "       tamzel-server admin list-suspect [--db FILE]\n"
     "  --port     TCP port, 0 picks a free one (default 8088)\n"
@@ -27,6 +28,7 @@ const char* const kUsage =
     "  --growth-rate  points a second a record may grow by (default 30; 0: no bound)\n"
     "  --name-per-minute  score submissions taken from one name a minute (default 60; 0: no limit)\n"
     "  --address-per-minute  the same from one client address (default 6000; 0: no limit)\n"
+    "  --new-names-per-minute  names one client address may make a minute (default 30; 0: no limit)\n"
     "  admin remove  takes a name out of every list, also while the service runs\n"
     "  admin list-suspect  names with writes stored at their growth bound\n";
 
@@ -100,6 +102,9 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--name-per-minute" || key == "--address-per-minute") {
             if (!number(value, 1'000'000'000, n)) return fail("bad " + key);
             (key == "--name-per-minute" ? c.settings.name_per_minute : c.settings.address_per_minute) = n;
+        } else if (key == "--new-names-per-minute") {
+            if (!number(value, 1'000'000'000, n)) return fail("bad " + key);
+            c.settings.new_names_per_minute = n;
         } else if (key == "--bind") {
             c.http.bind = value;
         } else if (key == "--db") {

@@ -33,6 +33,7 @@ Settings unlimited() {
     s.growth_rate = 0;
     s.name_per_minute = 0;
     s.address_per_minute = 0;
+    s.new_names_per_minute = 0;
     return s;
 }
 

@@ -122,6 +122,7 @@ private:
 struct Reply {
     int status = 0;
     std::string body;
+    std::string age;  // the Age header, "" when absent
 };
 
 // Connects to the local service from a loopback address of its own, so a
@@ -148,7 +149,7 @@ public:
         http::write(socket_, req);
         http::response<http::string_body> res;
         http::read(socket_, buffer_, res);
-        return {static_cast<int>(res.result_int()), res.body()};
+        return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::age])};
     }
     Reply request(boost::beast::http::verb verb, const std::string& target) {
         namespace http = boost::beast::http;
@@ -157,7 +158,7 @@ public:
         http::write(socket_, req);
         http::response<http::string_body> res;
         http::read(socket_, buffer_, res);
-        return {static_cast<int>(res.result_int()), res.body()};
+        return {static_cast<int>(res.result_int()), res.body(), {}};
     }
 
 private:
@@ -280,11 +281,13 @@ private:
     std::unique_ptr<Client> client_;
 };
 
-// The real executable as a child process; its start line gives the port.
+// The real executable as a child process; its start line gives the port. Its load comes from
+// one address making a name for every submission, so new names are not limited.
 class ServerProcess {
 public:
     explicit ServerProcess(const std::string& db) {
-        tz::test::Spawned child = tz::test::spawn_tied({TAMZEL_SERVER_BIN, "--port", "0", "--db", db});
+        tz::test::Spawned child =
+            tz::test::spawn_tied({TAMZEL_SERVER_BIN, "--port", "0", "--db", db, "--new-names-per-minute", "0"});
         pid_ = child.pid;
         err_ = child.out;
         if (pid_ < 0) throw std::runtime_error("cannot start " TAMZEL_SERVER_BIN);
