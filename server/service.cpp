@@ -423,12 +423,17 @@ public:
 
     View view(Which w, std::int64_t day, const std::string& name) {
         Slot& s = slots_[w];
+        std::unique_lock reading(s.reading, std::defer_lock);  // one storage read of a list at a time
         {
             std::lock_guard lock(s.mu);
             if (usable(s, w, day)) return show(s, w, name);
-            if (s.valid && s.day == day && clock_.now() < s.away_until) return aged(s, w, name);
+            // While the database is away one request a second tries it; the others, and those
+            // that would wait for that one (a connection that hangs), answer the kept rows.
+            if (s.valid && s.day == day && s.away_until != 0 &&
+                (clock_.now() < s.away_until || !reading.try_lock()))
+                return aged(s, w, name);
         }
-        std::lock_guard reading(s.reading);  // one storage read of a list at a time
+        if (!reading.owns_lock()) reading.lock();
         {
             std::lock_guard lock(s.mu);
             if (usable(s, w, day)) return show(s, w, name);
@@ -446,7 +451,7 @@ public:
             // is, said to be old. The next second tries the database again.
             std::lock_guard lock(s.mu);
             if (!s.valid || s.day != day) throw;
-            if (s.away_until <= at) log_line(std::string("error: lists answered from memory: ") + e.what());
+            if (s.away_until == 0) log_line(std::string("error: lists answered from memory: ") + e.what());
             s.away_until = at + 1;
             return aged(s, w, name);
         }
@@ -491,7 +496,7 @@ private:
         bool complete = false;  // every player with a score is in `rows`
         std::int64_t day = 0;
         std::int64_t read_at = 0;  // by the service's clock
-        std::int64_t away_until = 0;  // the database failed a read: answer the rows kept till then
+        std::int64_t away_until = 0;  // the database failed a read: answer the rows kept till then (0: it did not)
         std::vector<Player> rows;
         std::vector<std::size_t> ids;             // name_id of each row's name
         std::shared_ptr<const std::string> body;  // made when first asked for

@@ -152,9 +152,9 @@ TEST(HealthOfWrites, AReadOnlyDatabaseFileIs503AndWritableAgain200) {
 
 // A storage whose own check does not answer for a while (a lock held on SQLite's log can keep a
 // read waiting ten seconds); everything else is the real one's.
-class SlowCheck final : public Storage {
+class SlowCheck final : public ForwardingStorage {
 public:
-    explicit SlowCheck(Storage& real) : real_(real) {}
+    using ForwardingStorage::ForwardingStorage;
     void release() {
         std::lock_guard lock(mu_);
         released_ = true;
@@ -163,36 +163,10 @@ public:
     std::optional<std::string> health(std::chrono::milliseconds deadline) override {
         std::unique_lock lock(mu_);
         cv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
-        return real_.health(deadline);
+        return inner_.health(deadline);
     }
-
-    void submit_then(Submission s, std::int64_t day,
-                     std::function<void(std::exception_ptr, std::optional<Player>)> done) override {
-        real_.submit_then(std::move(s), day, std::move(done));
-    }
-    std::optional<Player> find_player(const std::string& name, std::int64_t day) override {
-        return real_.find_player(name, day);
-    }
-    std::vector<Player> world_list(std::int64_t day, int limit) override { return real_.world_list(day, limit); }
-    std::vector<Player> today_list(std::int64_t day, int limit) override { return real_.today_list(day, limit); }
-    std::vector<Player> yesterday_list(std::int64_t day, int limit) override {
-        return real_.yesterday_list(day, limit);
-    }
-    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
-                        std::function<void(std::exception_ptr, Room)> done) override {
-        real_.post_room_then(std::move(r), now, expire_before, std::move(done));
-    }
-    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
-        return real_.find_room(name, expire_before);
-    }
-    bool remove_player(const std::string& name) override { return real_.remove_player(name); }
-    std::vector<Suspect> suspects(int limit) override { return real_.suspects(limit); }
-    std::int64_t player_count() override { return real_.player_count(); }
-    std::int64_t room_count() override { return real_.room_count(); }
-    StorageStats stats() override { return real_.stats(); }
 
 private:
-    Storage& real_;
     std::mutex mu_;
     std::condition_variable cv_;
     bool released_ = false;

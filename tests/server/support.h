@@ -281,6 +281,42 @@ private:
     std::unique_ptr<Client> client_;
 };
 
+// A storage that hands everything to another; a test's own overrides what it changes.
+class ForwardingStorage : public Storage {
+public:
+    explicit ForwardingStorage(Storage& inner) : inner_(inner) {}
+    void submit_then(Submission s, std::int64_t day,
+                     std::function<void(std::exception_ptr, std::optional<Player>)> done) override {
+        inner_.submit_then(std::move(s), day, std::move(done));
+    }
+    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                        std::function<void(std::exception_ptr, Room)> done) override {
+        inner_.post_room_then(std::move(r), now, expire_before, std::move(done));
+    }
+    std::optional<Player> find_player(const std::string& name, std::int64_t day) override {
+        return inner_.find_player(name, day);
+    }
+    std::vector<Player> world_list(std::int64_t day, int limit) override { return inner_.world_list(day, limit); }
+    std::vector<Player> today_list(std::int64_t day, int limit) override { return inner_.today_list(day, limit); }
+    std::vector<Player> yesterday_list(std::int64_t day, int limit) override {
+        return inner_.yesterday_list(day, limit);
+    }
+    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
+        return inner_.find_room(name, expire_before);
+    }
+    bool remove_player(const std::string& name) override { return inner_.remove_player(name); }
+    std::vector<Suspect> suspects(int limit) override { return inner_.suspects(limit); }
+    std::int64_t player_count() override { return inner_.player_count(); }
+    std::int64_t room_count() override { return inner_.room_count(); }
+    std::optional<std::string> health(std::chrono::milliseconds deadline) override {
+        return inner_.health(deadline);
+    }
+    StorageStats stats() override { return inner_.stats(); }
+
+protected:
+    Storage& inner_;
+};
+
 // The real executable as a child process; its start line gives the port. Its load comes from
 // one address making a name for every submission, so new names are not limited.
 class ServerProcess {
