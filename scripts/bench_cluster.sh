@@ -91,7 +91,7 @@ bench() {  # name base-url
 port_a=$port
 # One address resubmitting the same names: the rate limits and the growth bound are off.
 echo "== rate limits and growth bound off for the benchmark (--no-limits)"
-"$bin" --port "$port_a" --db "$work/bench.db" --growth-rate 0 --name-per-minute 0 --address-per-minute 0 \
+"$bin" --port "$port_a" --db "$work/bench.db" --growth-rate 0 --name-per-minute 0 --address-per-minute 0 --new-names-per-minute 0 \
   --max-per-peer "$per_peer" --admin-port $((port + 500)) 2>"$work/sqlite.log" &
 sqlite_pid=$!
 wait_port "$port_a"

@@ -52,7 +52,7 @@ trap cleanup EXIT
 
 # Load from one address resubmitting the same names: without this the rate limits and the
 # growth bound would refuse or bound most of it.
-no_limits=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0)
+no_limits=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0 --new-names-per-minute 0)
 echo "== rate limits and growth bound off for the benchmark (${no_limits[*]})"
 "${server_pin[@]}" "$bin" --port 0 --db "$work/bench.db" --threads "$workers" "${no_limits[@]}" 2>"$work/server.log" &
 server_pid=$!

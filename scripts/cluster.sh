@@ -50,7 +50,7 @@ while [ $# -gt 0 ]; do
     --nginx) lb_port=$2; shift 2 ;;
     --server) bin=$2; shift 2 ;;
     --wipe) wipe=1; shift ;;
-    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0); shift ;;
+    --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0 --new-names-per-minute 0); shift ;;
     --admin-offset) admin_offset=$2; shift 2 ;;
     --max-per-peer) per_peer=$2; server_args+=(--max-per-peer "$2"); shift 2 ;;
     *) usage ;;

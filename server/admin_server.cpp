@@ -1,6 +1,7 @@
 #include "admin_server.h"
 
 #include "metrics.h"
+#include "service.h"
 #include "storage.h"
 
 #include <utility>
@@ -10,6 +11,8 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace tamzel::server {
@@ -111,11 +114,57 @@ void AdminServer::stop() {
     thread_.join();
 }
 
-AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics) {
-    return [&storage, &metrics](const std::string& path) {
+namespace {
+
+// The database's own check runs on a thread of its own, so the answer keeps its deadline even
+// where the database does not (a lock held on its log): a check still running then is a failure,
+// and no second one starts beside it.
+class DatabaseCheck {
+public:
+    explicit DatabaseCheck(Storage& storage) : storage_(storage) {}
+    ~DatabaseCheck() {
+        if (thread_.joinable()) thread_.join();
+    }
+    DatabaseCheck(const DatabaseCheck&) = delete;
+    DatabaseCheck& operator=(const DatabaseCheck&) = delete;
+
+    std::optional<std::string> run(std::chrono::milliseconds deadline) {
+        std::unique_lock lock(mu_);
+        if (!running_) {
+            if (thread_.joinable()) thread_.join();
+            running_ = true;
+            thread_ = std::thread([this, deadline] {
+                auto why = storage_.health(deadline);
+                std::lock_guard done(mu_);
+                why_ = std::move(why);
+                running_ = false;
+                cv_.notify_all();
+            });
+        }
+        if (!cv_.wait_for(lock, deadline, [this] { return !running_; }))
+            return "database: no answer to a trivial read within " + std::to_string(deadline.count()) + " ms";
+        return why_;
+    }
+
+private:
+    Storage& storage_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool running_ = false;
+    std::optional<std::string> why_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics, const Service& service) {
+    auto check = std::make_shared<DatabaseCheck>(storage);
+    return [&storage, &metrics, &service, check](const std::string& path) {
         AdminAnswer a;
         if (path == "/health") {
-            auto why = storage.health(std::chrono::milliseconds(1000));
+            // What the writes did lately first: that needs no database.
+            auto why = service.write_trouble();
+            if (!why) why = check->run(std::chrono::milliseconds(900));
             a.status = why ? 503 : 200;
             a.body = why ? *why + "\n" : "ok\n";
         } else if (path == "/metrics") {

@@ -10,6 +10,7 @@ namespace tamzel::server {
 
 class Storage;
 class Metrics;
+class Service;
 
 // What the admin address answers: GET /health and GET /metrics. The public port answers
 // neither, so a player cannot read the operator's figures or fake the balancer's check.
@@ -46,8 +47,10 @@ private:
     std::thread thread_;
 };
 
-// GET /health: 200 "ok" when the database answers a trivial read within a second, else 503
-// with the reason. GET /metrics: the figures in the Prometheus text format. Anything else 404.
-AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics);
+// GET /health: 200 "ok" when the service's writes of late were stored (none failed by the
+// storage in the last seconds, none waiting for seconds unanswered) and the database answers a
+// trivial read within a second, else 503 with the reason; it answers within the second either
+// way. GET /metrics: the figures in the Prometheus text format. Anything else 404.
+AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics, const Service& service);
 
 }  // namespace tamzel::server

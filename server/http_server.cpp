@@ -218,6 +218,7 @@ private:
             std::string_view(req.target().data(), req.target().size()), client_,
             [self](std::function<void()> work) { asio::post(self->stream_.get_executor(), std::move(work)); },
             [self, keep, version](Response r) {
+                self->age_ = r.age;
                 if (r.shared)
                     return self->respond_shared(static_cast<http::status>(r.status), std::move(r.shared), keep,
                                                 version);
@@ -246,6 +247,8 @@ private:
         res->set(http::field::content_type, "text/html; charset=utf-8");
         res->set(http::field::cache_control, "no-store");
         if (allow) res->set(http::field::allow, "GET");
+        // A list answered from memory while the database is away says how old it is.
+        if (age_ >= 0) res->set(http::field::age, std::to_string(std::exchange(age_, -1)));
         res->keep_alive(keep);
         res->prepare_payload();
         auto& msg = *res;
@@ -305,6 +308,7 @@ private:
     std::chrono::steady_clock::time_point idle_since_;
     bool waiting_ = false;
     bool closed_for_room_ = false;
+    std::int64_t age_ = -1;  // of the answer going out (Response::age)
 };
 
 }  // namespace

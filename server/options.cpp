@@ -13,6 +13,7 @@ const char* const kUsage =
     "                     [--max-per-peer N] [--header-seconds N] [--max-connections N]\n"
     "                     [--trusted-proxy ADDR[,ADDR...]]\n"
     "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
+    "                     [--new-names-per-minute N]\n"
     "       tamzel-server admin remove NAME [--db FILE]\n"
     "       tamzel-server admin list-suspect [--db FILE]\n"
     "       tamzel-server --help | --version\n"
@@ -32,6 +33,7 @@ const char* const kUsage =
     "  --growth-rate  points a second a record may grow by (default 30; 0: no bound)\n"
     "  --name-per-minute  score submissions taken from one name a minute (default 60; 0: no limit)\n"
     "  --address-per-minute  the same from one client address (default 6000; 0: no limit)\n"
+    "  --new-names-per-minute  names one client address may make a minute (default 30; 0: no limit)\n"
     "  admin remove  takes a name out of every list, also while the service runs\n"
     "  admin list-suspect  names with writes stored at their growth bound\n";
 
@@ -136,6 +138,9 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
         } else if (key == "--name-per-minute" || key == "--address-per-minute") {
             if (!number(value, 1'000'000'000, n)) return fail("bad " + key);
             (key == "--name-per-minute" ? c.settings.name_per_minute : c.settings.address_per_minute) = n;
+        } else if (key == "--new-names-per-minute") {
+            if (!number(value, 1'000'000'000, n)) return fail("bad " + key);
+            c.settings.new_names_per_minute = n;
         } else if (key == "--bind") {
             c.http.bind = value;
         } else if (key == "--db") {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tamzel::server {
 
@@ -352,6 +353,16 @@ std::string request_digest(std::string_view second, std::string_view first, std:
 }
 
 
+std::optional<std::string> Service::write_trouble() const {
+    const std::int64_t now = clock_.now();
+    std::lock_guard lock(idle_mu_);
+    if (writing_ > 0 && now - moved_at_ >= kWriteStallSeconds)
+        return "writes: " + std::to_string(writing_) + " waiting, none answered for " +
+               std::to_string(now - moved_at_) + " s";
+    if (failing_ && now - failed_at_ < kWriteFailureSeconds) return "writes: failing: " + failure_;
+    return std::nullopt;
+}
+
 void Service::wait_idle() {
     std::unique_lock lock(idle_mu_);
     idle_cv_.wait(lock, [this] { return writing_ == 0; });
@@ -379,6 +390,7 @@ public:
         std::shared_ptr<const std::string> body;  // yesterday: without the asking player's own row
         std::size_t rows = 0;                     // rows answered
         bool listed = false;                      // the name asked for is among them
+        std::int64_t age = -1;                    // see Response::age
     };
 
     Lists(Storage& storage, const Clock& clock, std::int64_t max_age)
@@ -411,11 +423,17 @@ public:
 
     View view(Which w, std::int64_t day, const std::string& name) {
         Slot& s = slots_[w];
+        std::unique_lock reading(s.reading, std::defer_lock);  // one storage read of a list at a time
         {
             std::lock_guard lock(s.mu);
             if (usable(s, w, day)) return show(s, w, name);
+            // While the database is away one request a second tries it; the others, and those
+            // that would wait for that one (a connection that hangs), answer the kept rows.
+            if (s.valid && s.day == day && s.away_until != 0 &&
+                (clock_.now() < s.away_until || !reading.try_lock()))
+                return aged(s, w, name);
         }
-        std::lock_guard reading(s.reading);  // one storage read of a list at a time
+        if (!reading.owns_lock()) reading.lock();
         {
             std::lock_guard lock(s.mu);
             if (usable(s, w, day)) return show(s, w, name);
@@ -423,10 +441,22 @@ public:
         const std::uint64_t before = writes_.load();
         const std::int64_t at = clock_.now();
         const std::size_t want = answered(w) + kSpare;
-        std::vector<Player> rows = w == World   ? storage_.world_list(day, static_cast<int>(want))
-                                   : w == Today ? storage_.today_list(day, static_cast<int>(want))
-                                                : storage_.yesterday_list(day, static_cast<int>(want));
+        std::vector<Player> rows;
+        try {
+            rows = w == World   ? storage_.world_list(day, static_cast<int>(want))
+                   : w == Today ? storage_.today_list(day, static_cast<int>(want))
+                                : storage_.yesterday_list(day, static_cast<int>(want));
+        } catch (const std::exception& e) {
+            // The database is away: the rows kept for the day are still the best answer there
+            // is, said to be old. The next second tries the database again.
+            std::lock_guard lock(s.mu);
+            if (!s.valid || s.day != day) throw;
+            if (s.away_until == 0) log_line(std::string("error: lists answered from memory: ") + e.what());
+            s.away_until = at + 1;
+            return aged(s, w, name);
+        }
         std::lock_guard lock(s.mu);
+        s.away_until = 0;
         s.valid = true;
         s.stale = false;
         s.day = day;
@@ -466,6 +496,7 @@ private:
         bool complete = false;  // every player with a score is in `rows`
         std::int64_t day = 0;
         std::int64_t read_at = 0;  // by the service's clock
+        std::int64_t away_until = 0;  // the database failed a read: answer the rows kept till then (0: it did not)
         std::vector<Player> rows;
         std::vector<std::size_t> ids;             // name_id of each row's name
         std::shared_ptr<const std::string> body;  // made when first asked for
@@ -520,6 +551,12 @@ private:
         }
     }
 
+    View aged(Slot& s, Which w, const std::string& name) {
+        View v = show(s, w, name);
+        v.age = std::max<std::int64_t>(0, clock_.now() - s.read_at);
+        return v;
+    }
+
     View show(Slot& s, Which w, const std::string& name) {
         const std::size_t n = std::min(s.rows.size(), answered(w));
         if (!s.body) {
@@ -542,36 +579,64 @@ private:
     std::array<Slot, 3> slots_;
 };
 
-// Submissions counted per clock minute, by name and by client address.
+// Submissions counted per clock minute, by name and by client address, and
+// apart from them the names each address makes.
 class Service::Limits {
 public:
-    Limits(std::int64_t per_name, std::int64_t per_address) : per_name_(per_name), per_address_(per_address) {}
+    Limits(std::int64_t per_name, std::int64_t per_address, std::int64_t new_per_address)
+        : per_name_(per_name), per_address_(per_address), new_per_address_(new_per_address) {}
 
     // Counts one submission; false when it is over a limit of this minute.
     bool take(const std::string& name, std::string_view peer, std::int64_t now) {
         if (per_name_ <= 0 && (per_address_ <= 0 || peer.empty())) return true;
-        const std::int64_t minute = now / 60;
         std::lock_guard lock(mu_);
-        if (minute != minute_) {
-            minute_ = minute;
-            names_.clear();
-            addresses_.clear();
-        }
+        turn(now);
         if (per_address_ > 0 && !peer.empty() && ++addresses_[std::string(peer)] > per_address_) return false;
         return per_name_ <= 0 || ++names_[name] <= per_name_;
     }
 
+    // Whether a submission that may make a record must first ask the storage
+    // if the name is new: not when new names are not limited, nor for a name
+    // that passed that question this minute.
+    bool must_ask(const std::string& name, std::string_view peer, std::int64_t now) {
+        if (new_per_address_ <= 0 || peer.empty()) return false;
+        std::lock_guard lock(mu_);
+        turn(now);
+        return !known_.contains(name);
+    }
+    // Counts the name as the storage answered; false when it is new and the
+    // address has made its names of this minute.
+    bool take_name(const std::string& name, std::string_view peer, std::int64_t now, bool exists) {
+        std::lock_guard lock(mu_);
+        turn(now);
+        if (!exists && ++made_[std::string(peer)] > new_per_address_) return false;
+        known_.insert(name);
+        return true;
+    }
+
 private:
-    const std::int64_t per_name_, per_address_;
+    void turn(std::int64_t now) {
+        const std::int64_t minute = now / 60;
+        if (minute == minute_) return;
+        minute_ = minute;
+        names_.clear();
+        addresses_.clear();
+        made_.clear();
+        known_.clear();
+    }
+
+    const std::int64_t per_name_, per_address_, new_per_address_;
     std::mutex mu_;
     std::int64_t minute_ = 0;
-    std::unordered_map<std::string, std::int64_t> names_, addresses_;
+    std::unordered_map<std::string, std::int64_t> names_, addresses_, made_;
+    std::unordered_set<std::string> known_;
 };
 
 Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)),
       lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)),
-      limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute)) {}
+      limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute,
+                                       settings_.new_names_per_minute)) {}
 
 Service::~Service() { wait_idle(); }
 
@@ -658,7 +723,18 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     const bool posts = c.script == Script::Post && !c.rm.name.empty();
     if (!submits && !posts) return done(answer(c, std::nullopt, std::nullopt, 0));
     if (submits) {
-        if (!limits_->take(c.sub.name, peer, c.now)) {
+        bool taken = limits_->take(c.sub.name, peer, c.now);
+        // Only a score makes a record, so only then can the name be a new one.
+        if (taken && (c.sub.total > 0 || c.sub.today > 0) && limits_->must_ask(c.sub.name, peer, c.now)) {
+            try {
+                const bool exists = storage_.find_player(c.sub.name, c.day).has_value();
+                taken = limits_->take_name(c.sub.name, peer, c.now, exists);
+            } catch (const std::exception& e) {
+                log_line(std::string("error: ") + e.what());
+                return done(failure(500, "storage"));
+            }
+        }
+        if (!taken) {
             if (metrics_) metrics_->count_limited();
             return done(failure(429, "too many"));
         }
@@ -668,26 +744,39 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
 
     {
         std::lock_guard lock(idle_mu_);
-        ++writing_;
+        if (writing_++ == 0) moved_at_ = c.now;  // the wait for the writer starts now
     }
     // Runs on the writer thread: hand the rest back, then count the write out.
     auto then = [this, resume = std::move(resume), done = std::move(done), submits](
                     std::shared_ptr<const Checked> c, std::exception_ptr e, std::optional<Player> record,
                     std::optional<Room> room) mutable {
         const std::uint64_t wrote = submits && !e ? lists_->committed() : 0;
+        std::string why;
+        const std::int64_t now = clock_.now();
+        if (e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                why = ex.what();
+            } catch (...) {
+                why = "unknown";
+            }
+            std::lock_guard lock(idle_mu_);
+            failed_at_ = now;
+            failure_ = why;
+        }
+        // Before the answer, so a client told of the outcome finds the health saying it too.
+        moved_at_ = now;
+        failing_ = e != nullptr;
         {
             // What holds the connection goes before the write counts out, so
             // once wait_idle() returns the storage holds nothing of the server.
             auto hand_back = std::move(resume);
             try {
-                hand_back([this, c, e, record = std::move(record), room = std::move(room), done = std::move(done),
-                           wrote] {
-                    if (e) {
-                        try {
-                            std::rethrow_exception(e);
-                        } catch (const std::exception& ex) {
-                            log_line(std::string("error: ") + ex.what());
-                        }
+                hand_back([this, c, why, record = std::move(record), room = std::move(room), done = std::move(done),
+                           wrote, failed = e != nullptr] {
+                    if (failed) {
+                        log_line("error: " + why);
                         return done(failure(500, "storage"));
                     }
                     done(answer(*c, record, room, wrote));
@@ -755,14 +844,27 @@ Response Service::answer(const Checked& c, const std::optional<Player>& me, cons
             // client sends there is only its echo of an earlier answer. The
             // client looks for its own row among the rows it reads.
             if (which == Lists::Yesterday && !sub.name.empty() && !v.listed) {
-                if (auto mine = storage_.find_player(sub.name, day)) {
-                    if (v.rows == 0) return Response{200, rows_body({*mine}, 1)};
-                    Answer own(*v.body);
-                    player_row(own, static_cast<int>(v.rows), *mine);
-                    return own.done();
+                std::optional<Player> mine;
+                try {
+                    mine = storage_.find_player(sub.name, day);
+                } catch (const std::exception& e) {
+                    // The database is away: the list still answers, without the own row.
+                    log_line(std::string("error: ") + e.what());
+                }
+                if (mine) {
+                    Response r;
+                    if (v.rows == 0) {
+                        r = Response{200, rows_body({*mine}, 1)};
+                    } else {
+                        Answer own(*v.body);
+                        player_row(own, static_cast<int>(v.rows), *mine);
+                        r = own.done();
+                    }
+                    r.age = v.age;
+                    return r;
                 }
             }
-            return Response{200, {}, std::move(v.body)};
+            return Response{200, {}, std::move(v.body), v.age};
         }
         case Script::Reset: {
             Answer a(kShortAnswer);

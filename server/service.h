@@ -43,6 +43,9 @@ struct Settings {
     // without a name are never limited.
     std::int64_t name_per_minute = 60;
     std::int64_t address_per_minute = 6000;
+    // Names a client address may make a minute, apart from the above: behind
+    // one carrier address players make a few, a script thousands (0: no limit).
+    std::int64_t new_names_per_minute = 30;
 };
 
 struct Response {
@@ -50,6 +53,9 @@ struct Response {
     std::string body;
     // A kept list answer, shared rather than copied; `body` is then empty.
     std::shared_ptr<const std::string> shared = nullptr;
+    // Seconds since a list answered from memory was read, when the database
+    // could not be read for it now (-1: the list is as fresh as it should be).
+    std::int64_t age = -1;
     const std::string& text() const { return shared ? *shared : body; }
 };
 
@@ -57,6 +63,11 @@ struct Response {
 inline constexpr int kListRows = 200;
 // A room nobody posted to for this long is gone.
 inline constexpr std::int64_t kRoomLifetime = 30 * 60;
+// Writes waiting this many seconds with none answered, or a write failed by
+// the storage less than this long ago with none stored since, make the
+// service unhealthy: a balancer should send its players elsewhere.
+inline constexpr std::int64_t kWriteStallSeconds = 3;
+inline constexpr std::int64_t kWriteFailureSeconds = 5;
 
 // Turns one GET target ("/Tamzel/script.php?k=v&...") into an answer. Every
 // value is checked before anything touches the storage.
@@ -85,6 +96,10 @@ public:
     // Counts every answer from now on (by script, status and time taken).
     void set_metrics(Metrics* m) { metrics_ = m; }
 
+    // What is wrong with the writes of late (see kWriteStallSeconds), or
+    // nullopt. Touches no database, so it answers at once.
+    std::optional<std::string> write_trouble() const;
+
 private:
     struct Checked;
     class Lists;
@@ -95,9 +110,13 @@ private:
     Storage& storage_;
     const Clock& clock_;
     Settings settings_;
-    std::mutex idle_mu_;
+    mutable std::mutex idle_mu_;  // guards writing_ and the last failure
     std::condition_variable idle_cv_;
     int writing_ = 0;
+    std::atomic<std::int64_t> moved_at_{0};  // a write last answered, or writes began waiting
+    std::atomic<bool> failing_{false};       // the last write answered had failed
+    std::int64_t failed_at_ = 0;
+    std::string failure_;
 
     std::unique_ptr<Lists> lists_;
     std::unique_ptr<Limits> limits_;

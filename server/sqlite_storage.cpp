@@ -438,6 +438,20 @@ SqliteStorage::~SqliteStorage() {
     checkpointer_.join();
 }
 
+// SQLite opens a file it may not write read-only, and the connection stays so: once the file may
+// be written again, a new connection stores the writes.
+void SqliteStorage::reopen_writer() {
+    try {
+        auto c = std::make_unique<SqliteConnection>(path_);
+        if (sqlite3_db_readonly(c->handle(), "main") != 0) return;
+        c->wait_when_busy(std::chrono::milliseconds(5000));
+        c->exec("PRAGMA wal_autocheckpoint=0;");
+        sqlite3_wal_hook(c->handle(), count_frames, &wal_frames_);
+        writer_ = std::move(c);
+    } catch (const std::exception&) {
+    }
+}
+
 void SqliteStorage::enqueue(Job job) {
     {
         std::lock_guard lock(queue_mu_);
@@ -460,6 +474,7 @@ void SqliteStorage::write_loop() {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
         errors.assign(batch.size(), nullptr);
+        if (sqlite3_db_readonly(writer_->handle(), "main") == 1) reopen_writer();
         if (checkpoint_first_) {
             // The last write failed, perhaps on a full disk: free the log's
             // space first, or this write fails the same way.

@@ -60,6 +60,7 @@ private:
     };
     void enqueue(Job job);
     void write_loop();
+    void reopen_writer();
     void checkpoint_after(bool failed);
     std::mutex queue_mu_;
     std::condition_variable queue_cv_;

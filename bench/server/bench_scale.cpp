@@ -33,6 +33,7 @@ Settings unlimited() {
     s.growth_rate = 0;
     s.name_per_minute = 0;
     s.address_per_minute = 0;
+    s.new_names_per_minute = 0;
     return s;
 }
 
@@ -156,15 +157,28 @@ void BM_YesterdayListRequest(benchmark::State& state) {
     const std::string t = target("Tamzel_Submit_Yesterday_200.php", 0, player_name(7), 0, true);
     for (auto _ : state) benchmark::DoNotOptimize(s.service->handle(t));
 }
-void BM_Submission(benchmark::State& state) {
-    auto& s = seeded(state.range(0));
+void submissions(benchmark::State& state, Service& service, std::string_view peer) {
     std::int64_t i = 0;
     for (auto _ : state) {
         const std::int64_t who = static_cast<std::int64_t>(mix(static_cast<std::uint64_t>(++i)) %
                                                            static_cast<std::uint64_t>(state.range(0)));
-        auto r = s.service->handle(target("Tamzel_Submit_World_200.php", 1000 + i, player_name(who), i % 500, true));
+        auto r = service.handle(target("Tamzel_Submit_World_200.php", 1000 + i, player_name(who), i % 500, true),
+                                peer);
         if (r.status != 200) state.SkipWithError("submission refused");
     }
+}
+void BM_Submission(benchmark::State& state) {
+    auto& s = seeded(state.range(0));
+    submissions(state, *s.service, {});
+}
+// The same from one address with the names it makes counted (a limit never reached): a name not
+// met yet this minute is looked up before its write, which at 10^5 and more is nearly every one.
+void BM_SubmissionNewNamesCounted(benchmark::State& state) {
+    auto& s = seeded(state.range(0));
+    Settings counted = unlimited();
+    counted.new_names_per_minute = 1'000'000'000;
+    Service service(*s.storage, s.clock, counted);
+    submissions(state, service, "10.1.2.3");
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -177,6 +191,7 @@ BENCHMARK(BM_WorldListRequest)->Apply(sizes);
 BENCHMARK(BM_TodayListRequest)->Apply(sizes);
 BENCHMARK(BM_YesterdayListRequest)->Apply(sizes);
 BENCHMARK(BM_Submission)->Apply(sizes);
+BENCHMARK(BM_SubmissionNewNamesCounted)->Apply(sizes);
 
 }  // namespace
 

@@ -26,7 +26,7 @@ double metric(const std::string& text, const std::string& series) {
 struct Admin : ::testing::TestWithParam<Backend> {
     LocalServer server{GetParam()};
     Metrics metrics;
-    AdminServer admin{AdminOptions{"127.0.0.1", 0}, health_and_metrics(server.storage, metrics)};
+    AdminServer admin{AdminOptions{"127.0.0.1", 0}, health_and_metrics(server.storage, metrics, server.service)};
     void SetUp() override {
         server.service.set_metrics(&metrics);
         admin.start();

@@ -59,9 +59,9 @@ namespace {
 
 // A storage that lets go of the callbacks of finished writes only when it is
 // itself destroyed, as a busy writer thread may well after the answers went out.
-class LateReleasingStorage : public Storage {
+class LateReleasingStorage : public ForwardingStorage {
 public:
-    explicit LateReleasingStorage(Storage& inner) : inner_(inner) {}
+    using ForwardingStorage::ForwardingStorage;
     void submit_then(Submission s, std::int64_t day,
                      std::function<void(std::exception_ptr, std::optional<Player>)> done) override {
         auto keep = hold(std::move(done));
@@ -74,25 +74,6 @@ public:
         inner_.post_room_then(std::move(r), now, expire_before,
                               [keep](std::exception_ptr e, Room out) { (*keep)(e, std::move(out)); });
     }
-    std::optional<Player> find_player(const std::string& name, std::int64_t day) override {
-        return inner_.find_player(name, day);
-    }
-    std::vector<Player> world_list(std::int64_t day, int limit) override { return inner_.world_list(day, limit); }
-    std::vector<Player> today_list(std::int64_t day, int limit) override { return inner_.today_list(day, limit); }
-    std::vector<Player> yesterday_list(std::int64_t day, int limit) override {
-        return inner_.yesterday_list(day, limit);
-    }
-    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
-        return inner_.find_room(name, expire_before);
-    }
-    bool remove_player(const std::string& name) override { return inner_.remove_player(name); }
-    std::vector<Suspect> suspects(int limit) override { return inner_.suspects(limit); }
-    std::int64_t player_count() override { return inner_.player_count(); }
-    std::int64_t room_count() override { return inner_.room_count(); }
-    std::optional<std::string> health(std::chrono::milliseconds deadline) override {
-        return inner_.health(deadline);
-    }
-    StorageStats stats() override { return inner_.stats(); }
 
 private:
     template <class F>
@@ -103,7 +84,6 @@ private:
         return keep;
     }
 
-    Storage& inner_;
     std::mutex mu_;
     std::vector<std::shared_ptr<void>> kept_;
 };

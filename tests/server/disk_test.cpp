@@ -1,4 +1,6 @@
 // The service on a filesystem that runs full, made small by the test.
+#include "admin_server.h"
+#include "metrics.h"
 #include "support.h"
 #include "sqlite_storage.h"
 
@@ -54,9 +56,16 @@ private:
     bool mounted_ = false;
 };
 
+// One client makes every name, so new names are not limited.
+Settings one_client() {
+    Settings s;
+    s.new_names_per_minute = 0;
+    return s;
+}
+
 struct DiskServer {
     explicit DiskServer(const std::string& db)
-        : storage(db), service(storage, clock, Settings{}), http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 64}) {
+        : storage(db), service(storage, clock, one_client()), http(service, HttpOptions{"127.0.0.1", 0, 2, 120, 64}) {
         http.start();
     }
     ManualClock clock{kNoon};
@@ -111,4 +120,35 @@ TEST(Disk, WritesRecoverWhenSpaceComesBackAndNothingAcknowledgedIsLost) {
     SqliteStorage again(db);
     EXPECT_EQ(again.player_count(), static_cast<std::int64_t>(acknowledged.size()));
     for (int i : acknowledged) ASSERT_TRUE(again.find_player(player(i), 0)) << "player " << i << " after a restart";
+}
+
+// The balancer is told while the disk is full, and again once a write is stored.
+TEST(Disk, HealthIs503WhileWritesFailForWantOfSpaceAnd200OnceOneIsStored) {
+    SmallDisk disk("2m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why() << "); run as root to test a full disk";
+    DiskServer s(disk.file("server.db"));
+    Metrics metrics;
+    auto admin = health_and_metrics(s.storage, metrics, s.service);
+    Client c(s.http.port());
+    int next = 0;
+    auto submit = [&] {
+        const int i = next++;
+        return c.get(world({std::to_string(1000 + i), player(i), "1", "5"})).status;
+    };
+    ASSERT_EQ(submit(), 200);
+    ASSERT_EQ(admin("/health").status, 200);
+
+    ASSERT_GT(disk.fill("filler"), 0u);
+    int status = 200;
+    for (int i = 0; i < 3000 && status == 200; ++i) status = submit();
+    ASSERT_EQ(status, 500) << "the writes never ran out of space";
+    AdminAnswer h = admin("/health");
+    EXPECT_EQ(h.status, 503);
+    EXPECT_NE(h.body.find("writes"), std::string::npos) << h.body;
+
+    fs::remove(disk.file("filler"));
+    EXPECT_EQ(submit(), 200);
+    h = admin("/health");
+    EXPECT_EQ(h.status, 200) << h.body;
 }

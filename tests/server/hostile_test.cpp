@@ -132,8 +132,12 @@ TEST(Hostile, ARequestTrickledByteByByteIsCutOffAtTheHeaderDeadline) {
 // bad one gets 400 and the connection ends cleanly, even with more input unread.
 TEST(Hostile, PipelinedAnswersArriveBeforeTheBadRequestIsRefused) {
     LocalServer s;
-    // Long list answers, so they fill the slow reader's window.
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(s.get(world({std::to_string(10 + i), stored("Q" + std::to_string(i)), "1", "2"})).status, 200);
+    // Long list answers, so they fill the slow reader's window; the players come from devices of
+    // their own, as new names from one address are few.
+    for (int i = 0; i < 200; ++i) {
+        Client device(s.port(), "127.0.3." + std::to_string(1 + i));
+        ASSERT_EQ(device.get(world({std::to_string(10 + i), stored("Q" + std::to_string(i)), "1", "2"})).status, 200);
+    }
     const std::string list = get_line(world({"0", ""}));
     const std::string bad = "GET /Tamzel/x HTTP/1.1\r\nHost: 127.0.0.1\r\nno colon here\r\n\r\n";
     const std::string rest = list + list + std::string(200 * 1024, 'x');

@@ -1,6 +1,7 @@
 // What the lists may show: a score grows no faster than a player can play, a flood is refused
 // unstored, and a name taken out by the operator leaves the lists while they are being read.
 #include "metrics.h"
+#include "options.h"
 #include "support.h"
 
 #include <atomic>
@@ -134,6 +135,7 @@ TEST_P(Limits, AFloodIsRefusedUnstoredAndReadsGoOn) {
     Settings settings;
     settings.name_per_minute = 20;
     settings.address_per_minute = 100;
+    settings.new_names_per_minute = 0;  // the address limit alone
     const Flood floods[] = {
         {"one address, a name each", false, true, 100},
         {"one name from many addresses", true, false, 20},
@@ -169,6 +171,68 @@ TEST_P(Limits, AFloodIsRefusedUnstoredAndReadsGoOn) {
         }
         s.clock.advance(60);
         EXPECT_EQ(one.get(world({"5000", stored("LATER"), "1", "1"})).status, 200) << "a new minute takes again";
+    }
+}
+
+// A script making names from one address gets a few a minute; the players already known submit
+// from that address as before, however many they are, as a carrier's players do.
+TEST_P(Limits, NewNamesFromOneAddressAreFewAMinuteWhileKnownNamesGoOn) {
+    Settings settings;
+    settings.new_names_per_minute = 5;
+    LocalServer s(GetParam(), kNoon, {"127.0.0.1", 0, 2, 120, 16384}, settings);
+    Metrics metrics;
+    s.service.set_metrics(&metrics);
+    constexpr int kKnown = 40;
+    for (int i = 0; i < kKnown; ++i)
+        ASSERT_EQ(Client(s.port(), "127.0.4." + std::to_string(1 + i)).get(world({"100", load_name(i), "1", "1"})).status,
+                  200);
+    auto fresh = [](int i) { return stored("NEW", std::to_string(10000000 + i)); };
+
+    Client carrier(s.port(), "127.0.5.1");
+    int made = 0;
+    for (int i = 0; i < 100; ++i) {
+        Reply r = carrier.get(world({"50", fresh(i), "1", "1"}));
+        if (r.status == 200) {
+            ++made;
+        } else {
+            EXPECT_EQ(r.status, 429);
+            EXPECT_EQ(split(r.body, "success"), "0");
+        }
+        EXPECT_EQ(carrier.get(world({std::to_string(200 + i), load_name(i % kKnown), "1", "1"})).status, 200)
+            << "a known name from the same address, after " << i + 1 << " new ones";
+    }
+    EXPECT_EQ(made, 5);
+    EXPECT_EQ(counter(metrics, "tamzel_limited_requests_total"), 100 - made);
+    EXPECT_EQ(s.storage.player_count(), kKnown + made) << "nothing refused is stored";
+    EXPECT_EQ(carrier.get(world({"50", fresh(0), "1", "1"})).status, 200) << "a name it made is known now";
+    EXPECT_EQ(carrier.get(world({"0", fresh(500), "1", "0"})).status, 200) << "a list read makes no name";
+    EXPECT_EQ(Client(s.port(), "127.0.5.2").get(world({"50", fresh(501), "1", "1"})).status, 200)
+        << "another address makes its own";
+    s.clock.advance(60);
+    EXPECT_EQ(carrier.get(world({"50", fresh(502), "1", "1"})).status, 200) << "a new minute makes again";
+}
+
+TEST(LimitFlags, NewNamesPerMinuteIsThirtyUnlessGiven) {
+    const struct {
+        std::vector<std::string> args;
+        std::int64_t limit;  // -1: refused
+    } cases[] = {
+        {{}, 30},
+        {{"--new-names-per-minute", "0"}, 0},
+        {{"--new-names-per-minute=7"}, 7},
+        {{"--new-names-per-minute", "-1"}, -1},
+        {{"--new-names-per-minute", "many"}, -1},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        bool help = false;
+        auto config = parse_args(c.args, error, help);
+        if (c.limit < 0) {
+            EXPECT_FALSE(config) << c.args.back();
+            continue;
+        }
+        ASSERT_TRUE(config) << error;
+        EXPECT_EQ(config->settings.new_names_per_minute, c.limit);
     }
 }
 

@@ -210,7 +210,7 @@ TEST_P(Scores, EveryConcurrentSubmissionIsInItsOwnAnswer) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
-            Client client(s.port());
+            Client client(s.port(), "127.0.2." + std::to_string(c + 1));  // a device each
             for (int i = 0; i < kEach; ++i) {
                 const int n = c * kEach + i;
                 const std::string name = stored("C", std::to_string(10000000 + n));

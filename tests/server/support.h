@@ -122,6 +122,7 @@ private:
 struct Reply {
     int status = 0;
     std::string body;
+    std::string age;  // the Age header, "" when absent
 };
 
 // Connects to the local service from a loopback address of its own, so a
@@ -150,7 +151,7 @@ public:
         http::write(socket_, req);
         http::response<http::string_body> res;
         http::read(socket_, buffer_, res);
-        return {static_cast<int>(res.result_int()), res.body()};
+        return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::age])};
     }
     Reply request(boost::beast::http::verb verb, const std::string& target) {
         namespace http = boost::beast::http;
@@ -159,7 +160,7 @@ public:
         http::write(socket_, req);
         http::response<http::string_body> res;
         http::read(socket_, buffer_, res);
-        return {static_cast<int>(res.result_int()), res.body()};
+        return {static_cast<int>(res.result_int()), res.body(), {}};
     }
 
 private:
@@ -282,13 +283,50 @@ private:
     std::unique_ptr<Client> client_;
 };
 
-// The real executable as a child process; its start line gives the port.
+// A storage that hands everything to another; a test's own overrides what it changes.
+class ForwardingStorage : public Storage {
+public:
+    explicit ForwardingStorage(Storage& inner) : inner_(inner) {}
+    void submit_then(Submission s, std::int64_t day,
+                     std::function<void(std::exception_ptr, std::optional<Player>)> done) override {
+        inner_.submit_then(std::move(s), day, std::move(done));
+    }
+    void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
+                        std::function<void(std::exception_ptr, Room)> done) override {
+        inner_.post_room_then(std::move(r), now, expire_before, std::move(done));
+    }
+    std::optional<Player> find_player(const std::string& name, std::int64_t day) override {
+        return inner_.find_player(name, day);
+    }
+    std::vector<Player> world_list(std::int64_t day, int limit) override { return inner_.world_list(day, limit); }
+    std::vector<Player> today_list(std::int64_t day, int limit) override { return inner_.today_list(day, limit); }
+    std::vector<Player> yesterday_list(std::int64_t day, int limit) override {
+        return inner_.yesterday_list(day, limit);
+    }
+    std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override {
+        return inner_.find_room(name, expire_before);
+    }
+    bool remove_player(const std::string& name) override { return inner_.remove_player(name); }
+    std::vector<Suspect> suspects(int limit) override { return inner_.suspects(limit); }
+    std::int64_t player_count() override { return inner_.player_count(); }
+    std::int64_t room_count() override { return inner_.room_count(); }
+    std::optional<std::string> health(std::chrono::milliseconds deadline) override {
+        return inner_.health(deadline);
+    }
+    StorageStats stats() override { return inner_.stats(); }
+
+protected:
+    Storage& inner_;
+};
+
+// The real executable as a child process; its start line gives the port. Its load comes from
+// one address making a name for every submission, so new names are not limited.
 class ServerProcess {
 public:
     // `wrapper` runs the server, e.g. {"prlimit", "--nofile=600", "--"}.
     explicit ServerProcess(const std::string& db, const std::vector<std::string>& flags = {},
                            std::vector<std::string> wrapper = {}) {
-        wrapper.insert(wrapper.end(), {TAMZEL_SERVER_BIN, "--port", "0", "--db", db});
+        wrapper.insert(wrapper.end(), {TAMZEL_SERVER_BIN, "--port", "0", "--db", db, "--new-names-per-minute", "0"});
         wrapper.insert(wrapper.end(), flags.begin(), flags.end());
         tz::test::Spawned child = tz::test::spawn_tied(wrapper);
         pid_ = child.pid;
