@@ -140,9 +140,9 @@ public:
             throw std::runtime_error("cannot open database " + path + ": " + msg);
         }
         sqlite3_busy_timeout(db_, 5000);
-        // NORMAL in WAL mode loses no committed transaction when the process
-        // dies, only (possibly) the last ones on a power cut.
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // FULL syncs the log at every commit, so an acknowledged write outlives a power cut
+        // too (NORMAL only outlives the process); the writer's batches share that sync.
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         // Pages are read from the system's file cache in place, shared by every connection:
         // a list over a large table touches more pages than each connection's own cache holds.
         exec("PRAGMA mmap_size=1073741824;");
