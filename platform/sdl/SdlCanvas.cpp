@@ -404,8 +404,8 @@ void SdlCanvas::settle() {
   if (!restorePending_ || painting_) return;
   restorePending_ = false;
   finishPending();
-  SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderTarget(r_, savedTarget_);
+  SDL_RenderSetClipRect(r_, clipped_ ? &frameClip_ : nullptr);
 }
 
 void SdlCanvas::beginFrame(SpriteId s, int frame) {
@@ -777,6 +777,13 @@ void SdlCanvas::add(const SDL_Vertex* v, size_t n) {
 void SdlCanvas::flush() {
   drawBatch();
   settle();
+}
+
+void SdlCanvas::setFrameClip(const SDL_Rect* r) {
+  flush();
+  clipped_ = r != nullptr;
+  if (r) frameClip_ = *r;
+  SDL_RenderSetClipRect(r_, r);
 }
 
 void SdlCanvas::drawBatch() {

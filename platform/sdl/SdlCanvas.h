@@ -74,6 +74,9 @@ class SdlCanvas : public Canvas {
   // this draws what is gathered and puts back the render target painting moved. Call it
   // before touching the renderer directly.
   void flush();
+  // Keeps the frame's drawing inside r (pixels), null for the whole target; painting art on
+  // the way puts it back.
+  void setFrameClip(const SDL_Rect* r);
   // Calls made to the renderer to draw, since the start.
   uint64_t drawCalls() const { return drawCalls_; }
   TextCache& texts() { return texts_; }
@@ -168,6 +171,8 @@ class SdlCanvas : public Canvas {
   SDL_Texture* savedTarget_ = nullptr;
   ViewMap savedMap_;
   bool painting_ = false, restorePending_ = false;
+  SDL_Rect frameClip_{};
+  bool clipped_ = false;
   Cell* paintingCell_ = nullptr;
   std::vector<Cell*> pending_;  // painted on the current target, edges not yet filled
 };
