@@ -252,16 +252,19 @@ std::vector<DrawList::Box> DrawList::changedSince(const DrawList& before) const 
   return out;
 }
 
-void DrawList::holdScaledWhole(std::vector<Box>& areas, double scale, const Box& screen) const {
-  auto area = [](const Box& b) { return (b.x2 - b.x1) * (b.y2 - b.y1); };
-  double most = area(screen) * 0.8;
+void DrawList::holdScaledWhole(std::vector<Box>& areas, double scale) const {
   std::vector<const Box*> cut;
   for (const Call& c : calls_) {
-    bool scaled =
-        c.op == Op::TextTransformed ||
-        (c.op == Op::Sprite && (c.n[2] * scale != 1 || c.n[3] * scale != 1 || c.n[4] != 0)) ||
-        (c.op == Op::SpritePart && (c.n[6] * scale != 1 || c.n[7] * scale != 1));
-    if (scaled && area(c.box) < most) cut.push_back(&c.box);
+    // Turned or mirrored copies are made whole first and then copied pixel for pixel, so a
+    // clip cuts them cleanly; plain stretched ones are resampled from the clip's edge.
+    auto stretched = [&](double xs, double ys) {
+      return xs > 0 && ys > 0 && (xs * scale != 1 || ys * scale != 1);
+    };
+    bool scaled = c.op == Op::TextTransformed ||
+                  (c.op == Op::Sprite && c.n[4] == 0 && stretched(c.n[2], c.n[3])) ||
+                  (c.op == Op::SpritePart && stretched(c.n[6], c.n[7])) ||
+                  (c.op == Op::Text && scale == 0);
+    if (scaled) cut.push_back(&c.box);
   }
   for (Box& a : areas)
     for (bool grew = true; grew;) {

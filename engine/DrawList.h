@@ -38,11 +38,10 @@ class DrawList : public Canvas {
   // are not the same. Lists of one length are compared call for call; otherwise everything
   // between the common start and the common end counts.
   std::vector<Box> changedSince(const DrawList& before) const;
-  // Grows each area until it holds whole every call it meets that is drawn scaled or turned
-  // (at `scale` pixels a unit): a renderer that samples such a copy from where a clip cuts it
-  // would not give the pixels of the uncut copy. Calls that cover most of `screen` (the
-  // backdrops) are left to the clip.
-  void holdScaledWhole(std::vector<Box>& areas, double scale, const Box& screen) const;
+  // Grows each area until it holds whole every call it meets that is drawn stretched (at
+  // `scale` pixels a unit each way; 0 when the two differ): SDL's software renderer samples
+  // such a copy from where a clip cuts it, which does not give the pixels of the uncut copy.
+  void holdScaledWhole(std::vector<Box>& areas, double scale) const;
 
   void drawText(double x, double y, const std::string& text, double sep, double wrap) override;
   void drawTextTransformed(double x, double y, const std::string& text, double xs, double ys,

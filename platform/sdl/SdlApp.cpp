@@ -228,8 +228,7 @@ struct SdlApp::Frames : FrameSink {
     std::vector<SDL_Rect> areas;
     if (same && m.software()) {
       std::vector<DrawList::Box> held = boxes;
-      world.holdScaledWhole(held, map.sx == map.sy ? map.sx : 0,
-                            {map.ux(0), map.uy(0), map.ux(m.screenW), map.uy(m.screenH)});
+      world.holdScaledWhole(held, map.sx == map.sy ? map.sx : 0);
       areas = pixel_areas(held, map, m.screenW, m.screenH);
     } else if (same) {
       areas = pixel_areas(boxes, map, m.screenW, m.screenH);
@@ -298,13 +297,16 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   if (!m.fonts.load(error)) return false;
 
   int w = o.width, h = o.height;
-  float dpi = 0;
-  // X11 sizes windows in pixels: on a dense display the first window grows with its scale.
-  // Everything is drawn at the window's own pixels, so it stays sharp. (Elsewhere windows are
-  // sized in points already.)
-  if (o.followDpi && driver && SDL_strcasecmp(driver, "x11") == 0 &&
-      SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 96 * 1.2f) {
-    double k = std::round(dpi / 96 * 4) / 4;
+  // X11 sizes windows in pixels: on a dense display the first window grows with its scale,
+  // the desktop's own (GDK_SCALE) or else the display's dots per inch. Everything is drawn at
+  // the window's own pixels, so it stays sharp. (Elsewhere windows are sized in points.)
+  if (o.followDpi && driver && SDL_strcasecmp(driver, "x11") == 0) {
+    float dpi = 0;
+    double k = 1;
+    if (const char* g = SDL_getenv("GDK_SCALE"); g && std::atof(g) >= 1)
+      k = std::min(4.0, std::atof(g));
+    else if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 96 * 1.2f)
+      k = std::min(4.0, std::round(double(dpi) / 96 * 4) / 4);
     w = int(w * k);
     h = int(h * k);
   }
@@ -356,6 +358,9 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
 
 void SdlApp::buildSprites(const Sprites& s) {
   std::string err;
+  int w = 0, h = 0;
+  impl_->outputSize(w, h);
+  bool dense = std::min(w / 1366.0, h / 832.0) >= 1.75;
   if (!impl_->canvas->makeSprites(
           s,
           [](Canvas& c, SpriteId id, int frame) {
@@ -363,7 +368,7 @@ void SdlApp::buildSprites(const Sprites& s) {
             auto& sc = static_cast<SdlCanvas&>(c);
             paint_frame(sc.sheet(), c, id, frame);
           },
-          err))
+          err, dense))
     SDL_Log("tamzel: %s", err.c_str());
 }
 

@@ -53,7 +53,8 @@ class SdlCanvas : public Canvas {
   // switches render targets once, and a screen's sprites and shapes are drawn in a few calls.
   // Frames are painted at `detail` times their size when small enough, so edges come out
   // smooth when drawn at 1:1.
-  bool makeSprites(const Sprites& s, FramePainter paint, std::string& error);
+  // `dense`: the window has about twice the pixels of the game's units each way.
+  bool makeSprites(const Sprites& s, FramePainter paint, std::string& error, bool dense = false);
   // Paints every frame not painted yet.
   void paintAll();
   // Paints frames of these sprites not painted yet until budgetMs has passed; true when none

@@ -21,17 +21,19 @@ namespace {
 struct Case {
   const char* state;
   bool software;
+  int w = 1366, h = 832;  // the window asked for (smaller if the display is)
 };
 
 std::string label(const ::testing::TestParamInfo<Case>& i) {
-  std::string s = std::string(i.param.state) + (i.param.software ? "_software" : "_gl");
+  std::string s = std::string(i.param.state) + (i.param.software ? "_software" : "_gl") +
+                  (i.param.w != 1366 ? "_" + std::to_string(i.param.w) : "");
   for (char& c : s)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return s;
 }
 
 // The last presented frame's pixels, read back through a PNG.
-std::vector<uint32_t> shown(SdlApp& app, const fs::path& png) {
+std::vector<uint32_t> shown(SdlApp& app, const fs::path& png, int& w) {
   std::string err;
   EXPECT_TRUE(app.screenshot(png.string(), err)) << err;
   std::vector<uint32_t> px;
@@ -39,6 +41,7 @@ std::vector<uint32_t> shown(SdlApp& app, const fs::path& png) {
   if (!s) return px;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(s);
+  w = argb->w;
   for (int y = 0; y < argb->h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch);
     px.insert(px.end(), row, row + argb->w);
@@ -59,6 +62,8 @@ TEST_P(PartialFrames, GiveThePictureOfWholeFrames) {
   o.vsync = false;
   o.keepFrame = true;
   o.software = c.software;
+  o.width = c.w;
+  o.height = c.h;
   SdlApp whole, part;
   std::string err;
   ASSERT_TRUE(whole.open(o, err)) << err;
@@ -86,14 +91,15 @@ TEST_P(PartialFrames, GiveThePictureOfWholeFrames) {
     b.w().frame(canvas);
     presenter.end();
     if (f % 6 != 0) continue;
-    std::vector<uint32_t> pa = shown(whole, dir / "a.png"), pb = shown(part, dir / "b.png");
+    int w = 0;
+    std::vector<uint32_t> pa = shown(whole, dir / "a.png", w), pb = shown(part, dir / "b.png", w);
     ASSERT_EQ(pa.size(), pb.size());
     size_t differ = 0;
     int x1 = 99999, y1 = 99999, x2 = -1, y2 = -1;
     for (size_t i = 0; i < pa.size(); ++i)
       if (pa[i] != pb[i]) {
         ++differ;
-        int x = int(i % 1366), y = int(i / 1366);
+        int x = int(i % size_t(w)), y = int(i / size_t(w));
         x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
       }
     EXPECT_EQ(differ, 0u) << "frame " << f << ", pixels " << x1 << "," << y1 << " to " << x2 << ","
@@ -110,5 +116,9 @@ INSTANTIATE_TEST_SUITE_P(States, PartialFrames,
                                            Case{"menu", true}, Case{"menu", false},
                                            Case{"room0", true}, Case{"room0", false},
                                            Case{"room0-deal", true}, Case{"room0-deal", false},
-                                           Case{"rResult-away", true}),
+                                           Case{"rResult-away", true},
+                                           // Drawn smaller than its units: everything stretched.
+                                           Case{"rPhotoMenu", true, 1100, 670},
+                                           Case{"room0", true, 1100, 670},
+                                           Case{"room0", false, 1100, 670}),
                          label);
