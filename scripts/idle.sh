@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# What the game costs while it waits, under Xvfb: the share of one core (all its threads) and
-# the frames presented a second, for the Welcome screen, the menu, the table waiting for the
-# player, a deal in play (an input script that keeps pressing the fan) and the window unmapped,
-# with both renderers at 1366x832 and 2560x1440.
+# What the game costs while it waits, under Xvfb: the share of one core (all its threads), the
+# frames presented and the steps run a second, for the Welcome screen, the menu, the table
+# waiting for the player, a deal in play (an input script that keeps pressing the fan) and the
+# window unmapped, with both renderers at 1366x832 and 2560x1440. "opengl" is the GL renderer
+# (--accelerated where the game has it), whatever the game would choose by itself.
 #   bash scripts/idle.sh [SECONDS] [BINARY]     (20 s a case; build/tamzel)
 # RENDERERS="opengl software" and SIZES="1366x832 2560x1440" pick a part.
 set -euo pipefail
@@ -74,16 +75,17 @@ case_run() {
   xdotool windowsize "$win" "$W" "$H" 2>/dev/null || true
   [ "$unmap" = 1 ] && { wait_step "$log" $((from - 60)) "$pid" >/dev/null; xdotool windowunmap "$win"; }
   local a b t0 t1 c0 c1
-  a=$(wait_step "$log" "$from" "$pid") || { echo "fail fail"; return; }
+  a=$(wait_step "$log" "$from" "$pid") || { echo "fail|fail"; return; }
   c0=$(cpu_ticks "$pid")
   t0=$(date +%s.%N)
-  b=$(wait_step "$log" $((${a% *} + secs * 60)) "$pid") || { echo "fail fail"; return; }
+  b=$(wait_step "$log" $((${a% *} + secs * 60)) "$pid") || { echo "fail|fail"; return; }
   c1=$(cpu_ticks "$pid")
   t1=$(date +%s.%N)
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
-  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v a="${a#* }" -v b="${b#* }" -v hz="$hz" \
-    'BEGIN { printf "%.1f%% %.1f\n", 100 * (c1 - c0) / hz / (t1 - t0), (b - a) / (t1 - t0) }'
+  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v a="$a" -v b="$b" -v hz="$hz" \
+    'BEGIN { split(a, x, " "); split(b, y, " "); t = t1 - t0
+      printf "%.1f%%|%.1f fps, %.0f steps/s\n", 100 * (c1 - c0) / hz / t, (y[2] - x[2]) / t, (y[1] - x[1]) / t }'
 }
 
 echo "| renderer | window | Welcome idle | menu idle | table waiting | deal in play | unmapped |"
@@ -107,7 +109,7 @@ for size in $sizes; do
       # shellcheck disable=SC2086
       set -- $c
       res=$(case_run "$1" "$2" "$3" "$4" "${flags[@]}")
-      row+=" ${res% *} (${res#* } fps) |"
+      row+=" ${res%|*} (${res#*|}) |"
     done
     echo "$row"
     kill "$xpid" 2>/dev/null || true
