@@ -19,6 +19,7 @@
 
 #include "art/Art.h"
 #include "engine/Fakes.h"
+#include "engine/FramePresenter.h"
 #include "engine/InputScript.h"
 #include "engine/World.h"
 #include "friends/Friends.h"
@@ -67,7 +68,7 @@ struct Options {
   std::optional<uint64_t> seed;
   std::string record;
   bool offline = false;
-  bool software = false;
+  bool software = false, accelerated = false;
   std::string artSheet;
   long iconSize = 0;
   std::string iconFile;
@@ -79,7 +80,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: tamzel [--data-dir DIR] [--service URL] [--store-url URL] [--offline] [--software]\n"
+    "usage: tamzel [--data-dir DIR] [--service URL] [--store-url URL] [--offline]\n"
+    "              [--software | --accelerated]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
@@ -170,6 +172,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       o.offline = true;
     } else if (a == "--software") {
       o.software = true;
+    } else if (a == "--accelerated") {
+      o.accelerated = true;
     } else if (a == "--input") {
       if (!value(o.input)) return false;
     } else if (a == "--paced") {
@@ -235,6 +239,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
       err = std::string(idle) + " does nothing with --selfplay";
       return false;
     }
+  }
+  if (o.software && o.accelerated) {
+    err = "--software and --accelerated ask for opposite renderers";
+    return false;
   }
   if (o.headless && !o.shots.empty()) {
     err = "--screenshot needs the window, not --headless";
@@ -463,7 +471,9 @@ int main(int argc, char** argv) {
 
   SdlApp app;
   SdlOptions so;
-  so.software = opt.software;
+  // Where GL would be drawn by the CPU anyway, SDL's own software renderer costs less.
+  so.software = opt.software || (!opt.accelerated && gl_is_software_only());
+  so.followDpi = true;
   so.keepFrame = !opt.shots.empty();
   // A player's window keeps its place between runs; runs driven by flags open as the first time.
   bool driven = !opt.shots.empty() || opt.frames >= 0 || !opt.input.empty();
@@ -507,6 +517,9 @@ int main(int argc, char** argv) {
   clk::duration acc{};
   bool firstShown = false;
   const bool startupReport = std::getenv("TAMZEL_STARTUP_REPORT") != nullptr;
+  // For scripts/idle.sh: a line a second of the steps run and the frames presented.
+  const bool frameLog = std::getenv("TAMZEL_FRAME_LOG") != nullptr;
+  uint64_t loggedSecond = 0;
   bool welcomeReported = false;
   int welcomeFrames = 0;
   bool fixedSteps = !opt.shots.empty() || opt.frames >= 0;
@@ -519,6 +532,7 @@ int main(int argc, char** argv) {
       "sCards",   "sCardBack", "sFelt",  "sPlate",  "sRing",  "sStar",  "sWrong",
       "sTurnbox", "sTake",     "sBoard", "sButton", "sClose", "spName", "sEnergyIcon"};
   bool aheadDone = false;
+  FramePresenter presenter(app.frames(), sprites);
   while (!world.ended() && !endSignals.asked()) {
     if (!app.pump(world)) break;
     int n = 1;
@@ -532,31 +546,33 @@ int main(int argc, char** argv) {
         n = 5;  // after a stall, catch up a little and drop the rest
         acc = {};
       }
+      if (n == 0) {
+        // Nothing is due: sleep until the next step, or until input arrives.
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(step - acc).count() + 1;
+        app.waitEvents(int(ms));
+        continue;
+      }
     }
     for (int i = 0; i + 1 < n; ++i) {
       feedScript();
       world.frame(nullptr);
       afterFrame();
     }
-    app.beginFrame(world);
-    if (n > 0) {
-      feedScript();
-      world.frame(&app.canvas());
-      afterFrame();
-    } else
-      world.draw(app.canvas());
-    {
-      auto& sc = static_cast<SdlCanvas&>(app.canvas());
-      ViewMap keep = sc.map();
-      sc.setMap(ViewMap{});
-      ads.draw(sc, world.displayW, world.displayH);
-      sc.setMap(keep);
-    }
-    app.endFrame();
+    // Hidden or minimised, the step runs and draws nothing; a frame the same as the one on
+    // screen is not presented again.
+    presenter.setVisible(!app.minimised());
+    if (app.takePictureLost()) presenter.invalidate();
+    if (presenter.visible()) app.prepareFrame(world);
+    Canvas* canvas = presenter.begin();
+    feedScript();
+    world.frame(canvas);
+    afterFrame();
+    if (canvas) ads.draw(presenter.overlay(), world.displayW, world.displayH);
+    presenter.end();
     app.setHandCursor(world.pressableAt(world.mouseX(), world.mouseY()));
     audio.setSuspended(app.minimised());
     if (!aheadDone && firstShown) aheadDone = app.paintAhead(ahead, sprites, 4);
-    if (!firstShown) {
+    if (!firstShown && app.presented() > 0) {
       firstShown = true;
       if (startupReport) report_first_frame(std::cerr, started);
       // Drawn from the card art, it costs a wait for the renderer: the window shows first.
@@ -571,6 +587,11 @@ int main(int argc, char** argv) {
       std::cerr << "welcome screen at frame " << world.frameNo() << ", " << app.rendererName()
                 << ": ";
       report_memory(std::cerr);
+    }
+    if (frameLog && world.frameNo() / 60 != loggedSecond) {
+      loggedSecond = world.frameNo() / 60;
+      std::cerr << "frames: step " << world.frameNo() << " presented " << app.presented()
+                << std::endl;
     }
     std::string e = ini.takeError();
     if (!e.empty())

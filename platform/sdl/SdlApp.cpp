@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "art/Art.h"
@@ -24,16 +26,23 @@ struct SdlApp::Impl {
   SDL_Renderer* ren = nullptr;
   FontSet fonts;
   std::unique_ptr<SdlCanvas> canvas;
-  // With keepFrame every frame is drawn here and then copied to the window, so the last
-  // presented frame can still be read after it was presented. Without it frames go straight to
-  // the window: a window-sized texture less, and no copy and target switch each frame.
-  bool keepFrame = false;
+  // Frames are drawn into a picture that stays between them, so that a frame can redraw only
+  // what changed and the last one can be read (keepFrame): the screen texture, copied to the
+  // window at each present. The software renderer's window pixels stay as they are by
+  // themselves, so without keepFrame it draws straight into them.
+  bool keepFrame = false, useScreen = false;
   SDL_Texture* screen = nullptr;
   int screenW = 0, screenH = 0;
+  // The map and size of the picture last presented; another one is drawn whole.
+  ViewMap frameMap, shownMap;
+  int shownW = 0, shownH = 0;
+  bool pictureLost = false;
+  std::unique_ptr<FrameSink> frames;
   PointerState pointer;
   // The frame rate and frame time as shown in the window: a frame's work runs from the pump to
   // the present, which then waits for the display.
   FrameMeter meter;
+  uint64_t presented = 0;
   const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point workStart = epoch;
 
@@ -76,7 +85,7 @@ struct SdlApp::Impl {
     outputSize(w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
-    if (!keepFrame) {
+    if (!useScreen) {
       screenW = w;
       screenH = h;
       return true;
@@ -88,6 +97,27 @@ struct SdlApp::Impl {
     screenH = h;
     if (screen) SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
     return screen != nullptr;
+  }
+
+  bool software() const {
+    SDL_RendererInfo info{};
+    return ren && SDL_GetRendererInfo(ren, &info) == 0 && std::string(info.name) == "software";
+  }
+
+  void present() {
+    canvas->flush();
+    if (useScreen) {
+      SDL_SetRenderTarget(ren, nullptr);
+      SDL_RenderCopy(ren, screen, nullptr, nullptr);
+    }
+    // The renderer queues commands; the work is done once they are sent.
+    SDL_RenderFlush(ren);
+    auto done = std::chrono::steady_clock::now();
+    SDL_RenderPresent(ren);
+    ++presented;
+    auto shown = std::chrono::steady_clock::now();
+    meter.shown(msSince(epoch, shown), msSince(workStart, done));
+    canvas->endOfFrame();
   }
 
   // Reads the current render target.
@@ -141,6 +171,92 @@ bool save_png(const std::vector<uint32_t>& px, int w, int h, const std::string& 
 }
 }  // namespace
 
+namespace {
+
+// Pixel rectangles of the areas to draw again, merged where they meet; none when the frame
+// is better drawn whole.
+std::vector<SDL_Rect> pixel_areas(const std::vector<DrawList::Box>& boxes, const ViewMap& map,
+                                  int w, int h) {
+  std::vector<SDL_Rect> out;
+  long long area = 0;
+  for (const DrawList::Box& b : boxes) {
+    int x1 = std::max(0, int(std::floor(map.px(b.x1))) - 1);
+    int y1 = std::max(0, int(std::floor(map.py(b.y1))) - 1);
+    int x2 = std::min(w, int(std::ceil(map.px(b.x2))) + 1);
+    int y2 = std::min(h, int(std::ceil(map.py(b.y2))) + 1);
+    if (x1 >= x2 || y1 >= y2) continue;
+    SDL_Rect r{x1, y1, x2 - x1, y2 - y1};
+    // Meeting or close rectangles become one, until no two meet.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t i = 0; i < out.size(); ++i) {
+        SDL_Rect grown{out[i].x - 8, out[i].y - 8, out[i].w + 16, out[i].h + 16};
+        if (!SDL_HasIntersection(&grown, &r)) continue;
+        SDL_UnionRect(&out[i], &r, &r);
+        out.erase(out.begin() + long(i));
+        merged = true;
+        break;
+      }
+    }
+    out.push_back(r);
+  }
+  for (const SDL_Rect& r : out) area += (long long)r.w * r.h;
+  // Past half the window, or in many pieces, the whole frame costs about the same.
+  if (area * 2 > (long long)w * h || out.size() > 32) out.clear();
+  return out;
+}
+
+}  // namespace
+
+struct SdlApp::Frames : FrameSink {
+  explicit Frames(Impl& impl) : m(impl) {}
+  Impl& m;
+
+  Canvas& measure(Layer layer) override {
+    m.canvas->setMap(layer == Layer::World ? m.frameMap : ViewMap{});
+    return *m.canvas;
+  }
+
+  void present(const DrawList& world, const DrawList& overlay,
+               const std::vector<DrawList::Box>& boxes) override {
+    SdlCanvas& c = *m.canvas;
+    c.flush();
+    SDL_SetRenderTarget(m.ren, m.useScreen ? m.screen : nullptr);
+    const ViewMap& map = m.frameMap;
+    bool same = m.shownW == m.screenW && m.shownH == m.screenH && map.vx == m.shownMap.vx &&
+                map.vy == m.shownMap.vy && map.sx == m.shownMap.sx && map.sy == m.shownMap.sy;
+    std::vector<SDL_Rect> areas;
+    if (same && m.software()) {
+      std::vector<DrawList::Box> held = boxes;
+      world.holdScaledWhole(held, map.sx == map.sy ? map.sx : 0);
+      areas = pixel_areas(held, map, m.screenW, m.screenH);
+    } else if (same) {
+      areas = pixel_areas(boxes, map, m.screenW, m.screenH);
+    }
+    if (areas.empty()) areas.push_back({0, 0, m.screenW, m.screenH});
+    for (const SDL_Rect& r : areas) {
+      c.setFrameClip(&r);
+      SDL_SetRenderDrawBlendMode(m.ren, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
+      SDL_RenderFillRect(m.ren, &r);
+      SDL_SetRenderDrawBlendMode(m.ren, SDL_BLENDMODE_BLEND);
+      DrawList::Box units{map.ux(r.x), map.uy(r.y), map.ux(r.x + r.w), map.uy(r.y + r.h)};
+      c.setMap(map);
+      world.replay(c, &units);
+      c.flush();
+      c.setMap(ViewMap{});
+      DrawList::Box pixels{double(r.x), double(r.y), double(r.x + r.w), double(r.y + r.h)};
+      overlay.replay(c, &pixels);
+    }
+    c.setFrameClip(nullptr);
+    m.shownMap = map;
+    m.shownW = m.screenW;
+    m.shownH = m.screenH;
+    c.setMap(map);
+    m.present();
+  }
+};
+
 SdlApp::SdlApp() : impl_(std::make_unique<Impl>()) {}
 SdlApp::~SdlApp() = default;
 
@@ -181,6 +297,19 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   if (!m.fonts.load(error)) return false;
 
   int w = o.width, h = o.height;
+  // X11 sizes windows in pixels: on a dense display the first window grows with its scale,
+  // the desktop's own (GDK_SCALE) or else the display's dots per inch. Everything is drawn at
+  // the window's own pixels, so it stays sharp. (Elsewhere windows are sized in points.)
+  if (o.followDpi && driver && SDL_strcasecmp(driver, "x11") == 0) {
+    float dpi = 0;
+    double k = 1;
+    if (const char* g = SDL_getenv("GDK_SCALE"); g && std::atof(g) >= 1)
+      k = std::min(4.0, std::atof(g));
+    else if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 96 * 1.2f)
+      k = std::min(4.0, std::round(double(dpi) / 96 * 4) / 4);
+    w = int(w * k);
+    h = int(h * k);
+  }
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     // Shrink to fit, keeping the shape, with room for the window's frame.
@@ -219,6 +348,7 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
   SDL_SetRenderDrawBlendMode(m.ren, SDL_BLENDMODE_BLEND);
   m.canvas = std::make_unique<SdlCanvas>(m.ren, m.fonts);
   m.keepFrame = o.keepFrame;
+  m.useScreen = o.keepFrame || m.software() == false;
   if (!m.ensureScreen()) {
     error = std::string("cannot make the frame texture: ") + SDL_GetError();
     return false;
@@ -228,6 +358,9 @@ bool SdlApp::open(const SdlOptions& o, std::string& error) {
 
 void SdlApp::buildSprites(const Sprites& s) {
   std::string err;
+  int w = 0, h = 0;
+  impl_->outputSize(w, h);
+  bool dense = std::min(w / 1366.0, h / 832.0) >= 1.75;
   if (!impl_->canvas->makeSprites(
           s,
           [](Canvas& c, SpriteId id, int frame) {
@@ -235,7 +368,7 @@ void SdlApp::buildSprites(const Sprites& s) {
             auto& sc = static_cast<SdlCanvas&>(c);
             paint_frame(sc.sheet(), c, id, frame);
           },
-          err))
+          err, dense))
     SDL_Log("tamzel: %s", err.c_str());
 }
 
@@ -275,6 +408,17 @@ bool SdlApp::pump(World& w) {
     if (e.type == SDL_WINDOWEVENT &&
         (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
       m.noteWindowed();
+    if (e.type == SDL_WINDOWEVENT) switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          m.pictureLost = true;
+          break;
+        default:
+          break;
+      }
     translate_event(e, points, ww, wh, m.pointer, in);
   }
   for (auto& ev : in)
@@ -331,26 +475,14 @@ void SdlApp::beginFrame(World& w) {
   Impl& m = *impl_;
   m.canvas->flush();
   m.ensureScreen();
-  SDL_SetRenderTarget(m.ren, m.keepFrame ? m.screen : nullptr);
+  SDL_SetRenderTarget(m.ren, m.useScreen ? m.screen : nullptr);
   SDL_SetRenderDrawColor(m.ren, 0, 0, 0, 255);
   SDL_RenderClear(m.ren);
   m.canvas->setMap(ViewMap::fit(w.view, m.screenW, m.screenH));
 }
 
 void SdlApp::endFrame() {
-  Impl& m = *impl_;
-  m.canvas->flush();
-  if (m.keepFrame) {
-    SDL_SetRenderTarget(m.ren, nullptr);
-    SDL_RenderCopy(m.ren, m.screen, nullptr, nullptr);
-  }
-  // The renderer queues commands; the work is done once they are sent.
-  SDL_RenderFlush(m.ren);
-  auto done = std::chrono::steady_clock::now();
-  SDL_RenderPresent(m.ren);
-  auto shown = std::chrono::steady_clock::now();
-  m.meter.shown(Impl::msSince(m.epoch, shown), Impl::msSince(m.workStart, done));
-  m.canvas->endOfFrame();
+  impl_->present();
 }
 
 bool SdlApp::screenshot(const std::string& path, std::string& error) {
@@ -375,6 +507,10 @@ bool SdlApp::screenshot(const std::string& path, std::string& error) {
   }
   for (auto& p : px) p |= 0xFF000000u;
   return save_png(px, m.screenW, m.screenH, path, error);
+}
+
+uint64_t SdlApp::presented() const {
+  return impl_->presented;
 }
 
 double SdlApp::paintMs() const {
@@ -438,6 +574,43 @@ void SdlApp::setWindowIcon(const std::vector<uint32_t>& argb, int w, int h) {
   if (!s) return;
   SDL_SetWindowIcon(impl_->win, s);
   SDL_FreeSurface(s);
+}
+
+bool SdlApp::takePictureLost() {
+  bool lost = impl_->pictureLost;
+  impl_->pictureLost = false;
+  return lost;
+}
+
+void SdlApp::waitEvents(int ms) {
+  SDL_WaitEventTimeout(nullptr, std::max(ms, 0));
+}
+
+void SdlApp::prepareFrame(World& w) {
+  Impl& m = *impl_;
+  m.canvas->flush();
+  m.ensureScreen();
+  m.frameMap = ViewMap::fit(w.view, m.screenW, m.screenH);
+  m.canvas->setMap(m.frameMap);
+}
+
+FrameSink& SdlApp::frames() {
+  if (!impl_->frames) impl_->frames = std::make_unique<Frames>(*impl_);
+  return *impl_->frames;
+}
+
+bool gl_is_software_only() {
+#ifdef __linux__
+  if (const char* s = std::getenv("LIBGL_ALWAYS_SOFTWARE"); s && *s && std::string(s) != "0")
+    return true;
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidia0", ec)) return false;
+  for (auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return false;
+  return true;
+#else
+  return false;
+#endif
 }
 
 bool SdlApp::minimised() const {

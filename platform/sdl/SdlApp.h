@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Canvas.h"
+#include "engine/FramePresenter.h"
 #include "engine/Sprites.h"
 #include "engine/World.h"
 
@@ -18,6 +19,8 @@ struct SdlOptions {
   bool hidden = false;     // for tests that need a renderer without a visible window
   bool software = false;   // skip the hardware renderer
   bool keepFrame = false;  // keep each presented frame readable, for screenshot()
+  // The first window's size follows the display's scale (a 192 dpi display doubles it).
+  bool followDpi = false;
   // Where the window's place and size are kept between runs ("" for nowhere).
   std::string windowFile;
 };
@@ -51,8 +54,21 @@ class SdlApp {
   bool takeBackgroundNotice();
   // Whether the window is minimised or hidden now.
   bool minimised() const;
+  // True once after the picture in the window was lost or went stale: exposed, shown again,
+  // restored or resized.
+  bool takePictureLost();
+  // Sleeps until an event arrives or ms have passed; the event stays for pump().
+  void waitEvents(int ms);
+  // The frame's view transform (as at the start of the step); then the frames are drawn
+  // through frames().
+  void prepareFrame(World& w);
+  // The window as the place where written-down frames go: only the parts that changed are
+  // drawn again, into a picture that stays between frames.
+  FrameSink& frames();
   void beginFrame(World& w);  // clears and sets the view transform
   void endFrame();            // presents (vsync)
+  // Frames presented since the window opened.
+  uint64_t presented() const;
   // The last presented frame as PNG; needs keepFrame.
   bool screenshot(const std::string& path, std::string& error);
 
@@ -72,8 +88,14 @@ class SdlApp {
 
  private:
   struct Impl;
+  struct Frames;
   std::unique_ptr<Impl> impl_;
 };
+
+// True where the only OpenGL is likely a software rasterizer: Linux with no render device
+// under /dev/dri (and no NVIDIA device), or LIBGL_ALWAYS_SOFTWARE set. There SDL's software
+// renderer costs less than GL drawn by the CPU.
+bool gl_is_software_only();
 
 // Paints every sprite and lays all their frames out on one PNG under a sample table, to look
 // at the art. Opens its own hidden window, with the software renderer if asked.

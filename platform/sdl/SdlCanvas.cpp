@@ -141,7 +141,7 @@ constexpr double kWholeSpritePixels = 6e5;
 constexpr double kBackdropPixels = 1e6;
 }  // namespace
 
-bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& error) {
+bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& error, bool dense) {
   flush();
   destroyTextures();
   sheet_ = s;
@@ -164,7 +164,8 @@ bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& e
   batched_ = premulOk_;
   SDL_DestroyTexture(probe);
   // Full-screen backgrounds and big boards are soft gradients: twice their size buys nothing.
-  // The software renderer fills every pixel by hand, so it paints at 1:1.
+  // The software renderer fills every pixel by hand, so it paints at 1:1, unless the window
+  // is as dense as a high-resolution display's, where 1:1 art would show its pixels.
   software_ = std::string(info.name) == "software";
   for (size_t id = 0; id < s.size(); ++id) {
     const SpriteInfo* si = s.info(SpriteId(id));
@@ -173,7 +174,7 @@ bool SdlCanvas::makeSprites(const Sprites& s, FramePainter paint, std::string& e
     sp.h = si->h;
     sp.xorig = si->xorig;
     sp.yorig = si->yorig;
-    sp.k = !software_ && double(si->w) * si->h <= 260000 ? 2 : 1;
+    sp.k = (!software_ || dense) && double(si->w) * si->h <= 260000 ? 2 : 1;
     if (si->w * sp.k > maxW || si->h * sp.k > maxH) sp.k = 1;
     Cell c;
     c.r = {0, 0, std::max(1, si->w * sp.k), std::max(1, si->h * sp.k)};
@@ -404,8 +405,8 @@ void SdlCanvas::settle() {
   if (!restorePending_ || painting_) return;
   restorePending_ = false;
   finishPending();
-  SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderTarget(r_, savedTarget_);
+  SDL_RenderSetClipRect(r_, clipped_ ? &frameClip_ : nullptr);
 }
 
 void SdlCanvas::beginFrame(SpriteId s, int frame) {
@@ -777,6 +778,13 @@ void SdlCanvas::add(const SDL_Vertex* v, size_t n) {
 void SdlCanvas::flush() {
   drawBatch();
   settle();
+}
+
+void SdlCanvas::setFrameClip(const SDL_Rect* r) {
+  flush();
+  clipped_ = r != nullptr;
+  if (r) frameClip_ = *r;
+  SDL_RenderSetClipRect(r_, r);
 }
 
 void SdlCanvas::drawBatch() {

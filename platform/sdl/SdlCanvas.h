@@ -53,7 +53,8 @@ class SdlCanvas : public Canvas {
   // switches render targets once, and a screen's sprites and shapes are drawn in a few calls.
   // Frames are painted at `detail` times their size when small enough, so edges come out
   // smooth when drawn at 1:1.
-  bool makeSprites(const Sprites& s, FramePainter paint, std::string& error);
+  // `dense`: the window has about twice the pixels of the game's units each way.
+  bool makeSprites(const Sprites& s, FramePainter paint, std::string& error, bool dense = false);
   // Paints every frame not painted yet.
   void paintAll();
   // Paints frames of these sprites not painted yet until budgetMs has passed; true when none
@@ -74,6 +75,9 @@ class SdlCanvas : public Canvas {
   // this draws what is gathered and puts back the render target painting moved. Call it
   // before touching the renderer directly.
   void flush();
+  // Keeps the frame's drawing inside r (pixels), null for the whole target; painting art on
+  // the way puts it back.
+  void setFrameClip(const SDL_Rect* r);
   // Calls made to the renderer to draw, since the start.
   uint64_t drawCalls() const { return drawCalls_; }
   TextCache& texts() { return texts_; }
@@ -168,6 +172,8 @@ class SdlCanvas : public Canvas {
   SDL_Texture* savedTarget_ = nullptr;
   ViewMap savedMap_;
   bool painting_ = false, restorePending_ = false;
+  SDL_Rect frameClip_{};
+  bool clipped_ = false;
   Cell* paintingCell_ = nullptr;
   std::vector<Cell*> pending_;  // painted on the current target, edges not yet filled
 };
