@@ -64,11 +64,16 @@ private:
     void roll_loop();
     std::vector<Player> list(const char* statement, std::int64_t day, int limit);
 
+    struct PlayerWrite;
     struct Job {
         std::string key;                                   // batches lock rows in key order, so they never deadlock
         std::function<void(pqxx::transaction_base&)> run;  // may run twice: once batched, once alone
         std::function<void(std::exception_ptr)> done;
+        // A submission: in a batch, those of distinct players go in one statement.
+        std::shared_ptr<PlayerWrite> write;
     };
+    static void run_batch(pqxx::transaction_base& w, std::vector<Job>& batch);
+    static void write_players(pqxx::transaction_base& w, const std::vector<PlayerWrite*>& writes);
     void enqueue(Job job);
     void write_loop();
     template <class F>
