@@ -368,9 +368,11 @@ struct PgStorage::PlayerWrite {
     }
 };
 
-// Submissions of distinct players, in name order, as one statement. One
-// whose record another writer inserted meanwhile runs on its own after it.
-void PgStorage::write_players(pqxx::transaction_base& w, const std::vector<PlayerWrite*>& writes) {
+// Submissions of distinct players, in name order, as one statement. Gives
+// back those whose record another writer inserted meanwhile: they are still
+// to be written, each on its own.
+std::vector<PgStorage::PlayerWrite*> PgStorage::write_players(pqxx::transaction_base& w,
+                                                              const std::vector<PlayerWrite*>& writes) {
     ArrayLiteral day, name, total, photo, today, version, now, rate, first, carry, creates;
     for (const auto* p : writes) {
         day.add(p->day);
@@ -395,13 +397,15 @@ void PgStorage::write_players(pqxx::transaction_base& w, const std::vector<Playe
         back.emplace_back(player.name, std::move(player));
     }
     std::sort(back.begin(), back.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PlayerWrite*> left;
     auto at = back.begin();
     for (auto* p : writes) {
         at = std::lower_bound(at, back.end(), p->s.name, [](const auto& e, const std::string& n) { return e.first < n; });
         if (at != back.end() && at->first == p->s.name) p->stored = std::move(at->second);
-        else if (p->creates()) p->run(w);
+        else if (p->creates()) left.push_back(p);
         else p->stored = std::nullopt;
     }
+    return left;
 }
 
 struct PgConnection {
@@ -573,13 +577,39 @@ void PgStorage::enqueue(Job job) {
     queue_cv_.notify_one();
 }
 
+// Takes the queued writes whose keys no other writer holds, up to kMaxBatch,
+// in their order. The writers of a front end thus never wait for each
+// other's row locks: their commits go out together and share the log's
+// flushes, where a writer waiting for another's rows would wait for its flush.
+bool PgStorage::take(std::vector<Job>& batch) {
+    std::deque<Job> rest;
+    for (auto& j : queue_) {
+        bool mine = false;
+        if (batch.size() < kMaxBatch) {
+            const auto at = busy_.try_emplace(j.key, &batch).first;
+            mine = at->second == &batch;
+        }
+        if (mine) batch.push_back(std::move(j));
+        else rest.push_back(std::move(j));
+    }
+    queue_.swap(rest);
+    return !batch.empty();
+}
+
 void PgStorage::write_loop() {
     std::unique_ptr<PgConnection> c;
     std::vector<Job> batch;
     std::vector<std::exception_ptr> errors;
-    auto attempt = [&c, this](auto&& body) {
+    std::vector<char> again;
+    // `body` in a transaction, or, when `atomic` (it is one statement), on its own.
+    auto attempt = [&c, this](auto&& body, bool atomic = false) {
         try {
             if (!c) c = connect();
+            if (atomic) {
+                pqxx::nontransaction n(c->c);
+                body(n);
+                return;
+            }
             pqxx::work w(c->c);
             body(w);
             w.commit();
@@ -591,29 +621,49 @@ void PgStorage::write_loop() {
     for (;;) {
         {
             std::unique_lock lock(queue_mu_);
-            queue_cv_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            const std::size_t n = std::min(queue_.size(), kMaxBatch);
-            std::move(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+            while (!take(batch)) {
+                if (closing_ && queue_.empty()) return;
+                queue_cv_.wait(lock);
+            }
         }
         // Every writer, here and in the other front ends, locks rows in key
         // order; the same key keeps its order of arrival.
         std::stable_sort(batch.begin(), batch.end(), [](const Job& a, const Job& b) { return a.key < b.key; });
         errors.assign(batch.size(), nullptr);
+        again.assign(batch.size(), 0);
         try {
-            attempt([&](pqxx::transaction_base& w) { run_batch(w, batch); });
+            if (one_statement(batch)) {
+                // Saves the round trips of BEGIN and COMMIT, often most of a small batch's.
+                std::vector<PlayerWrite*> left;
+                attempt(
+                    [&](pqxx::transaction_base& w) {
+                        if (batch.size() == 1) batch[0].write->run(w);
+                        else left = write_players(w, writes_of(batch));
+                    },
+                    true);
+                for (std::size_t i = 0; i < batch.size(); ++i)
+                    again[i] = std::find(left.begin(), left.end(), batch[i].write.get()) != left.end();
+            } else {
+                attempt([&](pqxx::transaction_base& w) { run_batch(w, batch); });
+            }
             batch_sizes_.add(batch.size());
         } catch (...) {
             // One failing write must not fail the others: each again alone.
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                try {
-                    attempt([&](pqxx::transaction_base& w) { batch[i].run(w); });
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                }
+            again.assign(batch.size(), 1);
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!again[i]) continue;
+            try {
+                attempt([&](pqxx::transaction_base& w) { batch[i].run(w); });
+            } catch (...) {
+                errors[i] = std::current_exception();
             }
         }
+        {
+            std::lock_guard lock(queue_mu_);
+            for (const auto& j : batch) busy_.erase(j.key);
+        }
+        queue_cv_.notify_all();
         // Answers go out only now, after the commit.
         for (std::size_t i = 0; i < batch.size(); ++i) {
             try {
@@ -623,6 +673,20 @@ void PgStorage::write_loop() {
         }
         batch.clear();
     }
+}
+
+// Whether the sorted batch is submissions of distinct players only: one statement.
+bool PgStorage::one_statement(const std::vector<Job>& batch) {
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        if (!batch[i].write || (i > 0 && batch[i].key == batch[i - 1].key)) return false;
+    return true;
+}
+
+std::vector<PgStorage::PlayerWrite*> PgStorage::writes_of(const std::vector<Job>& batch) {
+    std::vector<PlayerWrite*> out;
+    out.reserve(batch.size());
+    for (const auto& j : batch) out.push_back(j.write.get());
+    return out;
 }
 
 // The batch, sorted by key, in rounds: the first write of each key, then the
@@ -637,7 +701,8 @@ void PgStorage::run_batch(pqxx::transaction_base& w, std::vector<Job>& batch) {
     std::vector<PlayerWrite*> writes;
     auto flush = [&] {
         if (writes.size() == 1) writes[0]->run(w);
-        else if (writes.size() > 1) write_players(w, writes);
+        else if (writes.size() > 1)
+            for (auto* p : write_players(w, writes)) p->run(w);
         writes.clear();
     };
     for (std::size_t r = 0; r < rounds; ++r) {

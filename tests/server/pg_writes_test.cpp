@@ -107,6 +107,26 @@ const std::vector<Step> kBatch = {
     {"ANNA", 710, 6, 1},
 };
 
+// Each player once: the batch is one statement and commits on its own.
+const std::vector<Step> kDistinct = {
+    {"ANNA", 600, 10, 0},
+    {"BERT", 100, 25, 1},
+    {"CARL", 0, 0, 0},
+    {"DORA", 0, 5, 0, std::nullopt},
+    {"EMIL", 5000, 400, 0, "3051a", 30, 2},
+    {"FINN", 950, 0, 0, ""},
+    {"NULL", 60, 9, 2, std::nullopt},
+    {"Q\"u\\o,t{e} x", 40, 4, 0, "a\"b"},
+};
+
+struct Batch {
+  const char* name;
+  const std::vector<Step>* steps;
+};
+void PrintTo(const Batch& b, std::ostream* os) {
+  *os << b.name;
+}
+
 // Holds the day's roll-over back (it moves records of earlier days onto the
 // newest day a request met, whenever it gets round to it), so that the records
 // show what the writes alone made of them.
@@ -124,14 +144,17 @@ class RollOverHeld {
 
 }  // namespace
 
-TEST(PostgresBatchedWrites, ABatchLeavesTheRecordsAndAnswersOfOneWriteAtATime) {
+class PostgresBatchedWrites : public ::testing::TestWithParam<Batch> {};
+
+TEST_P(PostgresBatchedWrites, ABatchLeavesTheRecordsAndAnswersOfOneWriteAtATime) {
+  const auto& steps = *GetParam().steps;
   TestDatabase alone_db(Backend::Postgres), batched_db(Backend::Postgres);
   std::vector<std::string> alone_answers, batched_answers, alone_rows, batched_rows;
   {
     PgStorage alone(alone_db.url(), {.readers = 1, .writers = 1});
     RollOverHeld held(alone_db.url());
     for (const auto& s : kBefore) submit(alone, s).get();
-    for (const auto& s : kBatch) alone_answers.push_back(submit(alone, s).get());
+    for (const auto& s : steps) alone_answers.push_back(submit(alone, s).get());
     alone_rows = stored_rows(alone_db.url());
   }
   {
@@ -151,7 +174,7 @@ TEST(PostgresBatchedWrites, ABatchLeavesTheRecordsAndAnswersOfOneWriteAtATime) {
                .as<int>() == 0)
       std::this_thread::yield();
     std::vector<std::future<std::string>> answers;
-    for (const auto& s : kBatch) answers.push_back(submit(batched, s));
+    for (const auto& s : steps) answers.push_back(submit(batched, s));
     hold.commit();
     first.get();
     for (auto& a : answers) batched_answers.push_back(a.get());
@@ -159,10 +182,15 @@ TEST(PostgresBatchedWrites, ABatchLeavesTheRecordsAndAnswersOfOneWriteAtATime) {
     // the batch was written together, not again one write at a time.
     const auto stats = batched.stats();
     EXPECT_EQ(stats.batches, kBefore.size() + 2);
-    EXPECT_EQ(stats.batched_writes, kBefore.size() + 1 + kBatch.size());
+    EXPECT_EQ(stats.batched_writes, kBefore.size() + 1 + steps.size());
     batched_rows = stored_rows(batched_db.url());
   }
   EXPECT_EQ(batched_answers, alone_answers);
   std::erase_if(batched_rows, [](const std::string& r) { return r.starts_with("GATE "); });
   EXPECT_EQ(batched_rows, alone_rows);
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, PostgresBatchedWrites,
+                         ::testing::Values(Batch{"RepeatsAndNewDays", &kBatch},
+                                           Batch{"DistinctPlayers", &kDistinct}),
+                         [](const auto& info) { return std::string(info.param.name); });
