@@ -194,3 +194,23 @@ INSTANTIATE_TEST_SUITE_P(Batches, PostgresBatchedWrites,
                          ::testing::Values(Batch{"RepeatsAndNewDays", &kBatch},
                                            Batch{"DistinctPlayers", &kDistinct}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Many writes of a few players queued at once, more than a commit takes and
+// spread over four writers: each record ends as its player's last write left it.
+TEST(PostgresWriters, APlayersQueuedWritesApplyInTheOrderTheyCame) {
+  TestDatabase db(Backend::Postgres);
+  PgStorage storage(db.url(), {.readers = 1, .writers = 4});
+  const std::vector<std::string> names = {"ANNA", "BERT", "CARL"};
+  constexpr int kWrites = 300;
+  std::vector<std::future<std::string>> answers;
+  for (int k = 1; k <= kWrites; ++k)
+    for (const auto& n : names) answers.push_back(submit(storage, {n, 1000 + k, k, 0}));
+  std::vector<std::string> all;
+  for (auto& a : answers) all.push_back(a.get());
+  const std::vector<std::string> last(all.end() - static_cast<std::ptrdiff_t>(names.size()),
+                                      all.end());
+  std::vector<std::string> stored;
+  for (const auto& n : names) stored.push_back(answer(storage.find_player(n, kToday)));
+  EXPECT_EQ(stored, last);
+  EXPECT_EQ(last[0], "ANNA 1300 1300 300 0 3051a") << "the last write's own answer";
+}
