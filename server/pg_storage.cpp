@@ -139,6 +139,66 @@ UPDATE players AS p SET
   day = $1,
   version = coalesce($5::text, p.version)
 WHERE name = $2)sql" RETURNING_PLAYER},
+    // Several submissions of distinct players in one statement: the records
+    // are locked in name order, the new values worked out from the locked
+    // ones as "upsert" or, for a row whose `creates` is false, as
+    // "update_only" would, then written. A record another writer inserted
+    // meanwhile is not in `cur`: it is left alone and not returned, so that
+    // its write runs on its own. Arrays: $1 day, $2 name, $3 total, $4 photo,
+    // $5 today, $6 version or NULL, $7 now, $8 growth rate, $9 a new record's
+    // credit seconds, $10 credit seconds carried, $11 creates.
+    {"upsert_many", R"sql(
+WITH v AS (
+  SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::int[], $5::bigint[], $6::text[],
+                       $7::bigint[], $8::bigint[], $9::bigint[], $10::bigint[], $11::bool[])
+    AS v(day, name, total, photo, today, version, now, rate, first, carry, creates)),
+cur AS (
+  SELECT name, total, today, day, yesterday, version, credit_at, bounded FROM players
+  WHERE name = ANY($2::text[]) ORDER BY name FOR UPDATE),
+a AS (
+  SELECT v.*, c.name IS NOT NULL AS found, c.total AS o_total, c.today AS o_today, c.day AS o_day,
+         c.yesterday AS o_yesterday, c.version AS o_version, c.credit_at AS o_credit_at,
+         c.bounded AS o_bounded,
+         CASE WHEN v.rate = 0 THEN )sql" PG_UNBOUNDED R"sql( ELSE LEAST()sql" PG_UNBOUNDED R"sql(, v.rate * v.first) END
+           AS first_allow,
+         CASE WHEN c.credit_at = 0 THEN v.now - v.first ELSE c.credit_at END AS anchor,
+         CASE WHEN c.day = v.day THEN c.today ELSE 0 END AS today_old
+  FROM v LEFT JOIN cur c ON c.name = v.name),
+b AS (
+  SELECT a.*, CASE WHEN rate = 0 THEN )sql" PG_UNBOUNDED R"sql(
+                   ELSE LEAST()sql" PG_UNBOUNDED R"sql(, rate * GREATEST(0, now - anchor)) END AS allow
+  FROM a),
+n AS (SELECT b.*, LEAST(today, today_old + allow) AS new_today FROM b),
+m AS (
+  SELECT n.*, GREATEST(LEAST(CASE WHEN total > 0 THEN total ELSE o_total END, o_total + allow), new_today)
+                AS new_total
+  FROM n)
+INSERT INTO players AS p(name, total, photo, today, day, yesterday, version, credit_at, bounded)
+SELECT name,
+  CASE WHEN NOT found THEN GREATEST(LEAST(total, first_allow), LEAST(today, first_allow))
+       WHEN creates THEN new_total ELSE o_total END,
+  photo,
+  CASE WHEN NOT found THEN LEAST(today, first_allow) WHEN creates THEN new_today ELSE today END,
+  day,
+  CASE WHEN NOT found THEN 0 WHEN o_day = day THEN o_yesterday WHEN o_day = day - 1 THEN o_today ELSE 0 END,
+  CASE WHEN NOT found THEN coalesce(version, '') ELSE coalesce(version, o_version) END,
+  CASE WHEN NOT found THEN
+         CASE WHEN rate = 0 THEN 0
+              ELSE GREATEST(now - first + (LEAST(GREATEST(total, today), first_allow) + rate - 1) / rate,
+                            now - carry) END
+       WHEN NOT creates OR rate = 0 THEN o_credit_at
+       ELSE GREATEST(anchor + (GREATEST(0, new_total - o_total, new_today - today_old) + rate - 1) / rate,
+                     now - carry) END,
+  CASE WHEN NOT found THEN CASE WHEN total > first_allow OR today > first_allow THEN 1 ELSE 0 END
+       WHEN NOT creates THEN o_bounded
+       ELSE o_bounded + CASE WHEN total > o_total + allow OR today > today_old + allow THEN 1 ELSE 0 END END
+FROM m WHERE found OR creates
+ORDER BY name
+ON CONFLICT(name) DO UPDATE SET
+  total = excluded.total, photo = excluded.photo, today = excluded.today, day = excluded.day,
+  yesterday = excluded.yesterday, version = excluded.version, credit_at = excluded.credit_at,
+  bounded = excluded.bounded
+WHERE p.name IN (SELECT name FROM cur))sql" RETURNING_PLAYER},
     {"roll_claim", "INSERT INTO rollovers(day) VALUES($1) ON CONFLICT DO NOTHING"},
     // Up to $2 records of earlier days onto the day $1. A record a writer
     // holds is skipped: its write rolls it over itself. Never waiting for a
@@ -241,6 +301,34 @@ const char* version_or_null(const Submission& s) {
     return s.version ? s.version->c_str() : nullptr;
 }
 
+// A PostgreSQL array literal, built one element at a time.
+class ArrayLiteral {
+public:
+    void add(std::int64_t v) { next() += std::to_string(v); }
+    void add(bool v) { next() += v ? 't' : 'f'; }
+    void add(const std::string& v) {
+        auto& out = next();
+        out += '"';
+        for (char ch : v) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            out += ch;
+        }
+        out += '"';
+    }
+    void add(const std::optional<std::string>& v) {
+        if (v) add(*v);
+        else next() += "NULL";
+    }
+    std::string str() const { return text_ + '}'; }
+
+private:
+    std::string& next() {
+        if (text_.size() > 1) text_ += ',';
+        return text_;
+    }
+    std::string text_ = "{";
+};
+
 // Writes queued at once go into one transaction, up to this many.
 constexpr std::size_t kMaxBatch = 256;
 // Records moved onto a new day per transaction.
@@ -264,6 +352,61 @@ void migrate(pqxx::connection& c) {
 }
 
 }  // namespace
+
+struct PgStorage::PlayerWrite {
+    Submission s;
+    std::int64_t day = 0;
+    std::optional<Player> stored;
+
+    bool creates() const { return s.total > 0 || s.today > 0; }
+    void run(pqxx::transaction_base& w) {
+        auto r = creates() ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today,
+                                             version_or_null(s), s.growth.now, s.growth.rate,
+                                             s.growth.first_seconds, s.growth.carry_seconds)
+                           : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
+        stored = r.empty() ? std::nullopt : std::optional<Player>(read_player(r[0]));
+    }
+};
+
+// Submissions of distinct players, in name order, as one statement. Gives
+// back those whose record another writer inserted meanwhile: they are still
+// to be written, each on its own.
+std::vector<PgStorage::PlayerWrite*> PgStorage::write_players(pqxx::transaction_base& w,
+                                                              const std::vector<PlayerWrite*>& writes) {
+    ArrayLiteral day, name, total, photo, today, version, now, rate, first, carry, creates;
+    for (const auto* p : writes) {
+        day.add(p->day);
+        name.add(p->s.name);
+        total.add(p->s.total);
+        photo.add(std::int64_t{p->s.photo_centi});
+        today.add(p->s.today);
+        version.add(p->s.version);
+        now.add(p->s.growth.now);
+        rate.add(p->s.growth.rate);
+        first.add(p->s.growth.first_seconds);
+        carry.add(p->s.growth.carry_seconds);
+        creates.add(p->creates());
+    }
+    const auto r = w.exec_prepared("upsert_many", day.str(), name.str(), total.str(), photo.str(), today.str(),
+                                   version.str(), now.str(), rate.str(), first.str(), carry.str(), creates.str());
+    // Rows come back in no given order; the names are distinct and sorted.
+    std::vector<std::pair<std::string, Player>> back;
+    back.reserve(r.size());
+    for (const auto& row : r) {
+        auto player = read_player(row);
+        back.emplace_back(player.name, std::move(player));
+    }
+    std::sort(back.begin(), back.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PlayerWrite*> left;
+    auto at = back.begin();
+    for (auto* p : writes) {
+        at = std::lower_bound(at, back.end(), p->s.name, [](const auto& e, const std::string& n) { return e.first < n; });
+        if (at != back.end() && at->first == p->s.name) p->stored = std::move(at->second);
+        else if (p->creates()) left.push_back(p);
+        else p->stored = std::nullopt;
+    }
+    return left;
+}
 
 struct PgConnection {
     explicit PgConnection(const std::string& url) : c(url) {}
@@ -434,13 +577,39 @@ void PgStorage::enqueue(Job job) {
     queue_cv_.notify_one();
 }
 
+// Takes the queued writes whose keys no other writer holds, up to kMaxBatch,
+// in their order. The writers of a front end thus never wait for each
+// other's row locks: their commits go out together and share the log's
+// flushes, where a writer waiting for another's rows would wait for its flush.
+bool PgStorage::take(std::vector<Job>& batch) {
+    std::deque<Job> rest;
+    for (auto& j : queue_) {
+        bool mine = false;
+        if (batch.size() < kMaxBatch) {
+            const auto at = busy_.try_emplace(j.key, &batch).first;
+            mine = at->second == &batch;
+        }
+        if (mine) batch.push_back(std::move(j));
+        else rest.push_back(std::move(j));
+    }
+    queue_.swap(rest);
+    return !batch.empty();
+}
+
 void PgStorage::write_loop() {
     std::unique_ptr<PgConnection> c;
     std::vector<Job> batch;
     std::vector<std::exception_ptr> errors;
-    auto attempt = [&c, this](auto&& body) {
+    std::vector<char> again;
+    // `body` in a transaction, or, when `atomic` (it is one statement), on its own.
+    auto attempt = [&c, this](auto&& body, bool atomic = false) {
         try {
             if (!c) c = connect();
+            if (atomic) {
+                pqxx::nontransaction n(c->c);
+                body(n);
+                return;
+            }
             pqxx::work w(c->c);
             body(w);
             w.commit();
@@ -452,31 +621,49 @@ void PgStorage::write_loop() {
     for (;;) {
         {
             std::unique_lock lock(queue_mu_);
-            queue_cv_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            const std::size_t n = std::min(queue_.size(), kMaxBatch);
-            std::move(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+            while (!take(batch)) {
+                if (closing_ && queue_.empty()) return;
+                queue_cv_.wait(lock);
+            }
         }
         // Every writer, here and in the other front ends, locks rows in key
         // order; the same key keeps its order of arrival.
         std::stable_sort(batch.begin(), batch.end(), [](const Job& a, const Job& b) { return a.key < b.key; });
         errors.assign(batch.size(), nullptr);
+        again.assign(batch.size(), 0);
         try {
-            attempt([&](pqxx::transaction_base& w) {
-                for (auto& j : batch) j.run(w);
-            });
+            if (one_statement(batch)) {
+                // Saves the round trips of BEGIN and COMMIT, often most of a small batch's.
+                std::vector<PlayerWrite*> left;
+                attempt(
+                    [&](pqxx::transaction_base& w) {
+                        if (batch.size() == 1) batch[0].write->run(w);
+                        else left = write_players(w, writes_of(batch));
+                    },
+                    true);
+                for (std::size_t i = 0; i < batch.size(); ++i)
+                    again[i] = std::find(left.begin(), left.end(), batch[i].write.get()) != left.end();
+            } else {
+                attempt([&](pqxx::transaction_base& w) { run_batch(w, batch); });
+            }
             batch_sizes_.add(batch.size());
         } catch (...) {
             // One failing write must not fail the others: each again alone.
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                try {
-                    attempt([&](pqxx::transaction_base& w) { batch[i].run(w); });
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                }
+            again.assign(batch.size(), 1);
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!again[i]) continue;
+            try {
+                attempt([&](pqxx::transaction_base& w) { batch[i].run(w); });
+            } catch (...) {
+                errors[i] = std::current_exception();
             }
         }
+        {
+            std::lock_guard lock(queue_mu_);
+            for (const auto& j : batch) busy_.erase(j.key);
+        }
+        queue_cv_.notify_all();
         // Answers go out only now, after the commit.
         for (std::size_t i = 0; i < batch.size(); ++i) {
             try {
@@ -488,25 +675,62 @@ void PgStorage::write_loop() {
     }
 }
 
+// Whether the sorted batch is submissions of distinct players only: one statement.
+bool PgStorage::one_statement(const std::vector<Job>& batch) {
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        if (!batch[i].write || (i > 0 && batch[i].key == batch[i - 1].key)) return false;
+    return true;
+}
+
+std::vector<PgStorage::PlayerWrite*> PgStorage::writes_of(const std::vector<Job>& batch) {
+    std::vector<PlayerWrite*> out;
+    out.reserve(batch.size());
+    for (const auto& j : batch) out.push_back(j.write.get());
+    return out;
+}
+
+// The batch, sorted by key, in rounds: the first write of each key, then the
+// second of each, and so on, so that a player's writes apply in order and no
+// statement touches a record twice. Within a round, runs of submissions go
+// in one statement and the rest one by one, in key order.
+void PgStorage::run_batch(pqxx::transaction_base& w, std::vector<Job>& batch) {
+    std::vector<std::size_t> round(batch.size(), 0);
+    for (std::size_t i = 1; i < batch.size(); ++i)
+        if (batch[i].key == batch[i - 1].key) round[i] = round[i - 1] + 1;
+    const std::size_t rounds = batch.empty() ? 0 : *std::max_element(round.begin(), round.end()) + 1;
+    std::vector<PlayerWrite*> writes;
+    auto flush = [&] {
+        if (writes.size() == 1) writes[0]->run(w);
+        else if (writes.size() > 1)
+            for (auto* p : write_players(w, writes)) p->run(w);
+        writes.clear();
+    };
+    for (std::size_t r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (round[i] != r) continue;
+            if (batch[i].write) {
+                writes.push_back(batch[i].write.get());
+                continue;
+            }
+            flush();
+            batch[i].run(w);
+        }
+        flush();
+    }
+}
+
 void PgStorage::submit_then(Submission s, std::int64_t day,
                             std::function<void(std::exception_ptr, std::optional<Player>)> done) {
     roll_over(day);
-    auto stored = std::make_shared<std::optional<Player>>();
+    auto write = std::make_shared<PlayerWrite>();
     std::string key = "p" + s.name;
-    enqueue({std::move(key),
-             [s = std::move(s), day, stored](pqxx::transaction_base& w) {
-                 const bool create = s.total > 0 || s.today > 0;
-                 auto r =
-                     create
-                         ? w.exec_prepared("upsert", day, s.name, s.total, s.photo_centi, s.today, version_or_null(s),
-                                           s.growth.now, s.growth.rate, s.growth.first_seconds,
-                                           s.growth.carry_seconds)
-                         : w.exec_prepared("update_only", day, s.name, s.photo_centi, s.today, version_or_null(s));
-                 if (!r.empty()) *stored = read_player(r[0]);
+    write->s = std::move(s);
+    write->day = day;
+    enqueue({std::move(key), [write](pqxx::transaction_base& w) { write->run(w); },
+             [write, done = std::move(done)](std::exception_ptr e) {
+                 done(e, e ? std::nullopt : std::move(write->stored));
              },
-             [stored, done = std::move(done)](std::exception_ptr e) {
-                 done(e, e ? std::nullopt : std::move(*stored));
-             }});
+             write});
 }
 
 std::optional<Player> PgStorage::find_player(const std::string& name, std::int64_t day) {
@@ -553,7 +777,8 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
                  if (res.empty()) res = w.exec_prepared("room_find", r.name, expire_before);
                  *out = res.empty() ? r : read_room(res[0]);
              },
-             [out, done = std::move(done)](std::exception_ptr e) { done(e, std::move(*out)); }});
+             [out, done = std::move(done)](std::exception_ptr e) { done(e, std::move(*out)); },
+             nullptr});
 }
 
 std::optional<Room> PgStorage::find_room(const std::string& name, std::int64_t expire_before) {
@@ -574,7 +799,8 @@ bool PgStorage::remove_player(const std::string& name) {
              [&p](std::exception_ptr e) {
                  if (e) p.set_exception(e);
                  else p.set_value();
-             }});
+             },
+             nullptr});
     p.get_future().get();
     return *removed;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace pqxx {
@@ -64,12 +65,20 @@ private:
     void roll_loop();
     std::vector<Player> list(const char* statement, std::int64_t day, int limit);
 
+    struct PlayerWrite;
     struct Job {
         std::string key;                                   // batches lock rows in key order, so they never deadlock
         std::function<void(pqxx::transaction_base&)> run;  // may run twice: once batched, once alone
         std::function<void(std::exception_ptr)> done;
+        // A submission: in a batch, those of distinct players go in one statement.
+        std::shared_ptr<PlayerWrite> write;
     };
+    static void run_batch(pqxx::transaction_base& w, std::vector<Job>& batch);
+    static std::vector<PlayerWrite*> write_players(pqxx::transaction_base& w, const std::vector<PlayerWrite*>& writes);
+    static bool one_statement(const std::vector<Job>& batch);
+    static std::vector<PlayerWrite*> writes_of(const std::vector<Job>& batch);
     void enqueue(Job job);
+    bool take(std::vector<Job>& batch);
     void write_loop();
     template <class F>
     auto read(F f);
@@ -92,6 +101,7 @@ private:
     std::mutex queue_mu_;
     std::condition_variable queue_cv_;
     std::deque<Job> queue_;
+    std::unordered_map<std::string, const void*> busy_;  // keys of the writes being written, by batch
     bool closing_ = false;
     std::vector<std::thread> writers_;
 };
