@@ -27,7 +27,7 @@ int slot_of(int64_t day) {
 }
 
 DateTime day_at(int64_t day) {
-  return utc_from_unix(day * 86400 + 12 * 3600);
+  return utc_from_unix(day * 86400 + int64_t{12} * 3600);
 }
 
 // The date of a day stamp (20270102); false for none.

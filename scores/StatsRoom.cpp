@@ -1,8 +1,8 @@
 #include "scores/StatsRoom.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/Input.h"
 #include "engine/World.h"
@@ -13,9 +13,12 @@ namespace tz {
 
 namespace {
 
-const Color kBar = Color::hex(0x4FB4FF), kToday = Color::hex(0xFFC040);
-const Color kAxis = col::silver, kLabel = Color::hex(0xD0D0D0);
-constexpr double kRowTop = 190, kRowStep = 34;
+constexpr Color kBar = Color::hex(0x4FB4FF);
+constexpr Color kToday = Color::hex(0xFFC040);
+constexpr Color kAxis = col::silver;
+constexpr Color kLabel = Color::hex(0xD0D0D0);
+constexpr double kRowTop = 190;
+constexpr double kRowStep = 34;
 
 // A count with its share of the deals, once there are deals.
 std::string with_share(double part, double whole) {
@@ -46,8 +49,13 @@ double scale_top(double highest) {
 std::string short_date(const std::string& iso) {
   static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  int y = 0, m = 0, d = 0;
-  if (std::sscanf(iso.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12) return iso;
+  // The month and the day of "YYYY-MM-DD".
+  int m = 0;
+  int d = 0;
+  if (iso.size() != 10 ||
+      std::from_chars(iso.data() + 5, iso.data() + 7, m).ptr != iso.data() + 7 ||
+      std::from_chars(iso.data() + 8, iso.data() + 10, d).ptr != iso.data() + 10 || m < 1 || m > 12)
+    return iso;
   return std::to_string(d) + " " + months[m - 1];
 }
 
@@ -113,7 +121,8 @@ void oStatsBoard::onDraw(Canvas& c) {
        {"best score", fmt_number(s.day.best), true},
        {"last played", day, true}},
   };
-  const double labelX[2] = {cx - 420, cx + 20}, valueX[2] = {cx - 20, cx + 420};
+  const double labelX[2] = {cx - 420, cx + 20};
+  const double valueX[2] = {cx - 20, cx + 420};
   for (int col = 0; col < 2; ++col) {
     double y = kRowTop;
     for (const Row& r : columns[col]) {
@@ -155,7 +164,8 @@ void oScoreChart::onDraw(Canvas& c) {
 
   double highest = 0;
   for (const DayScore& d : days) highest = std::max(highest, d.score);
-  const double scale = scale_top(highest), h = bottom - top;
+  const double scale = scale_top(highest);
+  const double h = bottom - top;
   const double slot = (right - left) / double(std::max<size_t>(days.size(), 1));
 
   // The scale: grid lines and their values at the top, the middle and the foot.
