@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "scores/Stats.h"
 #include "shell/Boot.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
@@ -95,6 +96,8 @@ void oThisDeal::stepB() {
   ini.writeReal("Records", "todayScore", g.todayScore);
   ini.writeReal("Records", "yesterdayScore", g.yesterdayScore);
   ini.close();
+  // Before this deal's counts are cleared; a store again only moves the day's score.
+  stats_deal_stored(world(), !stored);
   g.otherPlaying.clear();
   g.thisDealTholaGiven = 0;
   // Counted into the total once: a deal started from this screen must not count it again.

@@ -1,6 +1,7 @@
 #include "scores/Records.h"
 
 #include "engine/World.h"
+#include "scores/Stats.h"
 #include "shell/Draw.h"
 #include "shell/GameState.h"
 #include "shell/Persist.h"
@@ -33,6 +34,7 @@ void records_reset(World& w) {
     ini.writeReal("Records", k, 0);
   ini.writeReal("Records", "prevrank", g.lim);
   ini.close();
+  stats_reset(w);
   read_records(w);
   ini.open("records.ini");
   g.todayScore = read_count(ini, "Records", "todayScore", 0);

@@ -39,6 +39,7 @@ struct GameState : StateRecord {
   double tholagivenTotal = 0, tholatakenTotal = 0, tholagiven = 0, tholataken = 0;
   double thisDealScore = 0, GotAwayScore = 0, TholaBonus = 0;
   double thisDealTholaGiven = 0, thisDealTholaTaken = 0;
+  double thisDealTakes = 0;  // not a game field: the local player's takes, for the statistics
   std::vector<std::string> otherPlaying;
   std::string tamzel;
   // Who got away this deal, in order ("YOU" for seat 1): the result screen's summary.

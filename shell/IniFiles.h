@@ -3,8 +3,8 @@
 
 namespace tz {
 
-// records.ini, save.ini, MyTime.ini, Friends.ini, settings.ini and sound.ini: every section and
-// key the game keeps in them, whichever layer writes it.
+// records.ini, save.ini, MyTime.ini, Friends.ini, settings.ini, sound.ini and stats.ini: every
+// section and key the game keeps in them, whichever layer writes it.
 const IniLayout& shell_ini_files();
 
 }  // namespace tz

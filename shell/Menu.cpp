@@ -177,6 +177,7 @@ static const char* search_back(const std::string& screen) {
   if (screen == "rSearchUser") return "rFriendsSearch";
   if (screen == "rFriendsSearch") return "rFriendsRoom";
   if (screen == "rAbout") return "rSettings";
+  if (screen == "rStatsRoom") return "RecordRoom";
   return nullptr;
 }
 

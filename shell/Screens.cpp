@@ -35,6 +35,7 @@ void install_screens(World& w) {
       {"rLobbyJoin", 1024, populate_rLobbyJoin},
       {"rSettings", 1024, populate_rSettings},
       {"rAbout", 1024, populate_rAbout},
+      {"rStatsRoom", 1024, populate_rStatsRoom},
   };
   for (const Def& d : defs) {
     auto fill = d.populate;

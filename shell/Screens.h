@@ -25,6 +25,7 @@ void populate_rChampsRoom(World& w);
 void populate_rTodayRoom(World& w);
 // scores/
 void populate_RecordRoom(World& w);
+void populate_rStatsRoom(World& w);
 // The energy bar with its refill and the reward preloader, on a screen of another folder.
 void populate_energy_bar(World& w);
 // table/

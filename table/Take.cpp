@@ -181,6 +181,7 @@ void TakeChoice::finish() {
   controller* table = w.find<controller>();
   remove_marker(w, target);
   drop_one(g.otherPlaying, player_name(g, target));
+  g.thisDealTakes += 1;
   table->seatsLeft({target});
   table->sortHand(1, true);
   g.pick = 0;

@@ -50,6 +50,7 @@ void controller::onCreate() {
   g.pile4.clear();
   g.pile_f.clear();
   g.awayOrder.clear();
+  g.thisDealTakes = 0;
 
   // Counted as played and lost from the first frame; getting away takes the loss back.
   g.gamesplayed += 1;

@@ -1,6 +1,46 @@
 #include "tests/platform_ini/DamagedIni.h"
 
+#include <cstdio>
+
 namespace tz::test {
+
+namespace {
+FileIni::Sections stats_values() {
+  FileIni::Sections s = {
+      {"Deals",
+       {{"Since", "2026-11-02"},
+        {"Played", "64"},
+        {"Away", "40"},
+        {"First", "14"},
+        {"Second", "11"},
+        {"Third", "9"},
+        {"Tamzel", "24"},
+        {"Streak", "3"},
+        {"BestStreak", "8"},
+        {"BestScore", "315"},
+        {"TholaGiven", "71"},
+        {"TholaTaken", "52"}}},
+      {"Takes", {{"Takes", "6"}, {"TakesAway", "4"}, {"TakesTamzel", "2"}}},
+      {"DayDeal",
+       {{"DayPlayed", "12"},
+        {"DayAway", "7"},
+        {"DayTamzel", "5"},
+        {"DayBest", "210"},
+        {"DayLast", "2026-12-23"},
+        {"DayLastAway", "1"},
+        {"DayLastPlace", "2"}}},
+  };
+  for (int k = 0; k < 30; ++k) {
+    char date[16], score[16], when[16];
+    std::snprintf(date, sizeof date, "Date%02d", k);
+    std::snprintf(score, sizeof score, "Score%02d", k);
+    std::snprintf(when, sizeof when, "2026-12-%02d", k + 1);
+    s["Days"][date] = when;
+    s["Days"][score] = std::to_string(5 + 35 * k);
+  }
+  return s;
+}
+}  // namespace
 
 const std::vector<IniFixture>& ini_fixtures() {
   static const std::vector<IniFixture> all = {
@@ -52,6 +92,7 @@ const std::vector<IniFixture>& ini_fixtures() {
       {"settings.ini",
        {{"Table", {{"Keys", "1"}, {"FourColour", "5"}, {"LargeCards", "0"}, {"Speed", "Fast"}}}}},
       {"sound.ini", {{"Sound", {{"Volume", "0.6"}, {"Muted", "8"}}}}},
+      {"stats.ini", stats_values()},
   };
   return all;
 }

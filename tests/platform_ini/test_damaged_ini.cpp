@@ -53,15 +53,21 @@ TEST(DamagedIni, TheFixturesHoldEveryKeyOfEveryFile) {
 }
 
 // The lists the reader puts keys back by hold every file, section and key a start and a few
-// deals write; the day deals' file is named by date and has no fixed sections.
+// deals, each stored by its score screen, write; the day deals' file is named by date and has no
+// fixed sections.
 TEST(DamagedIni, EveryKeyTheGameWritesIsListed) {
   MemoryIni ini;
   SelfPlay sp(41, &ini);
   std::string err;
-  for (int n = 0; n < 3; ++n) ASSERT_TRUE(sp.playDeal(err)) << err;
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_TRUE(sp.playDeal(err)) << err;
+    sp.world().enterScreenNow("rThisDealScores");
+    for (int f = 0; f < 30; ++f) sp.world().frame(nullptr);
+  }
   const IniLayout all = game_files();
   const auto& files = ini.files;
-  EXPECT_TRUE(files.count("records.ini") && files.count("MyTime.ini")) << "the test saw the files";
+  EXPECT_TRUE(files.count("records.ini") && files.count("MyTime.ini") && files.count("stats.ini"))
+      << "the test saw the files";
   for (auto& [file, sections] : files) {
     if (file == kDayDealFile) continue;
     ASSERT_TRUE(all.count(file)) << file;

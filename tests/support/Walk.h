@@ -8,6 +8,7 @@
 #include "online/Version.h"
 #include "profile/EnterName.h"
 #include "scores/Energy.h"
+#include "scores/Stats.h"
 #include "shell/Decor.h"
 #include "shell/Rating.h"
 #include "table/EndOfDeal.h"
@@ -23,6 +24,21 @@ struct WalkState {
   int frames = 120;                     // stepped after entering (and after `then`)
   std::function<void(Scenario&)> then;  // opens a board or sets the state
 };
+
+// The statistics of a player of a few months, with a month of daily scores up to `today`.
+inline PlayStats sample_stats(const DateTime& today) {
+  PlayStats p;
+  p.since = "2026-10-20";
+  p.played = 148, p.away = 97, p.tamzel = 51, p.place = {38, 33, 26};
+  p.streak = 4, p.bestStreak = 11, p.bestScore = 340;
+  p.tholaGiven = 203, p.tholaTaken = 176;
+  p.takes = 9, p.takesAway = 6, p.takesTamzel = 3;
+  p.day = {21, 13, 8, 320, "2026-12-31", 1, 2};
+  const int64_t last = day_number(today);
+  for (int64_t d = last - kChartDays + 1; d <= last; ++d)
+    if (d % 4 != 1) set_day_score(p, utc_from_unix(d * 86400), double(45 + (d * 37) % 400));
+  return p;
+}
 
 // Every screen after the boot, as the screens registered say, then the boards.
 inline std::vector<WalkState> walk_states(World& w) {
@@ -70,6 +86,12 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.g().tamzel = "POPY#is#TAMZEL";
                    s.g().dayDealDate = "2027-03-14";
                    s.g().dayDealSeed = 12345678901234567890ull;
+                 }});
+  out.push_back({"rStatsRoom-played", "rStatsRoom", 60, [](Scenario& s) {
+                   s.ini.open(kStatsFile);
+                   write_stats(s.ini, sample_stats(s.w().clock().nowUtc()));
+                   s.ini.close();
+                   s.enter("rStatsRoom");
                  }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;

@@ -1,4 +1,6 @@
 // Taking a neighbour's hand while about to lead.
+#include "scores/Stats.h"
+#include "shell/Menu.h"
 #include "tests/table/TableFixture.h"
 
 namespace tz::test {
@@ -244,6 +246,32 @@ TEST(Take, TheDialogHoldsTheTableUntilItsTakeIsDone) {
   tb.tapCard(card_03c);
   tb.step();
   EXPECT_EQ(tb.plays().size(), 1u);
+}
+
+// A take is counted for the statistics with how its deal ended; the next deal starts at none.
+TEST(Take, CountsInTheStatisticsWithHowItsDealEnded) {
+  Table tb;
+  to_lead(tb, {{{card_12a, card_05d}, kSeven, {card_05a, card_07b}, {card_08a, card_10b}}});
+  open_dialog(tb);
+  o_Yes* left = tb.find<o_Yes>();
+  tb.tap(left->x, left->y);
+  ASSERT_TRUE(tb.until([&] { return tb.count<o_takeCards>() == 0; }, 60));
+  EXPECT_EQ(tb.g().thisDealTakes, 1);
+  // The deal ends as it stands, the local player still holding cards: TAMZEL.
+  tb.t->setTimer(6, 1);
+  tb.step(3);
+  ASSERT_EQ(tb.w().screenName(), "rResult");
+  tb.step(50);
+  tb.tapOn<oContinue>();
+  tb.step(15);
+  tb.ini.open(kStatsFile);
+  const PlayStats st = read_stats(tb.ini);
+  tb.ini.close();
+  EXPECT_EQ(st.takes, 1);
+  EXPECT_EQ(st.takesTamzel, 1);
+  EXPECT_EQ(st.takesAway, 0);
+  tb.enter("room0");
+  EXPECT_EQ(tb.g().thisDealTakes, 0);
 }
 
 }  // namespace
