@@ -289,7 +289,7 @@ start() {
     done
   fi
   if [ -n "$lb_port" ]; then
-    command -v nginx >/dev/null || { echo "cluster: nginx is not installed (apt-get install nginx-light)" >&2; exit 1; }
+    command -v nginx >/dev/null || { echo "cluster: nginx is not installed (bash scripts/deps.sh)" >&2; exit 1; }
     mkdir -p "$dir/nginx"
     echo "$lb_port" >"$dir/nginx/port"
     echo "$per_peer" >"$dir/nginx/per_peer"
