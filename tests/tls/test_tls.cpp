@@ -31,7 +31,7 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-const std::string kSource = TAMZEL_SOURCE_DIR;
+constexpr const char* kSource = TAMZEL_SOURCE_DIR;
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -74,15 +74,19 @@ class Cluster {
     const int fe = free_port(1);  // the front end and its admin port, the next one
     lb_ = free_port();
     auto [rc, out] =
-        shell("bash '" + kSource + "/scripts/cluster.sh' start '" + dir_.string() +
+        shell(std::string("bash '") + kSource + "/scripts/cluster.sh' start '" + dir_.string() +
                   "' --frontends 1 --admin-offset 1 --port " + std::to_string(fe) + " --nginx " +
                   std::to_string(lb_) + " --server '" + TAMZEL_SERVER_BIN + "' " + tlsFlags,
               dir_);
     started_ = rc == 0;
     output_ = out;
   }
+  Cluster(const Cluster&) = delete;
+  Cluster& operator=(const Cluster&) = delete;
   ~Cluster() {
-    shell("bash '" + kSource + "/scripts/cluster.sh' stop '" + dir_.string() + "' --wipe", dir_);
+    shell(std::string("bash '") + kSource + "/scripts/cluster.sh' stop '" + dir_.string() +
+              "' --wipe",
+          dir_);
   }
   bool started() const { return started_; }
   const std::string& output() const { return output_; }
@@ -236,8 +240,8 @@ struct Refusal {
 };
 
 TEST_F(Tls, ACertificateThatDoesNotVerifyIsRefusedAndTheListsSaySo) {
-  auto [made, why] = shell("bash '" + kSource + "/tests/tls/certs.sh' '" + dir().string() + "' '" +
-                               cluster().ca().string() + "' '" +
+  auto [made, why] = shell(std::string("bash '") + kSource + "/tests/tls/certs.sh' '" +
+                               dir().string() + "' '" + cluster().ca().string() + "' '" +
                                (cluster().ca().parent_path() / "ca.key").string() + "'",
                            dir());
   ASSERT_EQ(made, 0) << why;
