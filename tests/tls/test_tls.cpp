@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -25,7 +26,6 @@
 
 using namespace tz;
 using namespace tz::test;
-using tz::test::TinyServer;
 namespace fs = std::filesystem;
 using Wall = std::chrono::steady_clock;
 
@@ -47,12 +47,15 @@ std::pair<int, std::string> shell(const std::string& command, const fs::path& di
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_text(out)};
 }
 
-// A loopback port nothing listens on, with `next` more free after it.
+// A loopback port nothing listens on, with `next` more free after it. Below the range the
+// kernel draws the source ports of connections from (32768 up), so no client takes it before
+// the server it is for binds it.
 int free_port(int next = 0) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    int port = TinyServer::closed_port();
-    bool all = port + next < 65536;
-    for (int k = 1; all && k <= next; ++k) {
+  static std::mt19937 draw{std::random_device{}()};
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = 20000 + int(draw() % 10000);
+    bool all = true;
+    for (int k = 0; all && k <= next; ++k) {
       int probe = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in b{};
       b.sin_family = AF_INET;
@@ -71,23 +74,29 @@ class Cluster {
  public:
   Cluster(const fs::path& dir, const std::string& tlsFlags) : dir_(dir) {
     fs::create_directories(dir_);
-    const int fe = free_port(1);  // the front end and its admin port, the next one
-    lb_ = free_port();
-    auto [rc, out] =
-        shell(std::string("bash '") + kSource + "/scripts/cluster.sh' start '" + dir_.string() +
-                  "' --frontends 1 --admin-offset 1 --port " + std::to_string(fe) + " --nginx " +
-                  std::to_string(lb_) + " --server '" + TAMZEL_SERVER_BIN + "' " + tlsFlags,
-              dir_);
-    started_ = rc == 0;
-    output_ = out;
+    // Another test may take a port between the look and the bind: then again on others.
+    for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+      if (attempt > 0) stop(false);
+      const int fe = free_port(1);  // the front end and its admin port, the next one
+      lb_ = free_port();
+      auto [rc, out] =
+          shell(std::string("bash '") + kSource + "/scripts/cluster.sh' start '" + dir_.string() +
+                    "' --frontends 1 --admin-offset 1 --port " + std::to_string(fe) + " --nginx " +
+                    std::to_string(lb_) + " --server '" + TAMZEL_SERVER_BIN + "' " + tlsFlags,
+                dir_);
+      started_ = rc == 0;
+      output_ += out;
+      if (out.find("in use") == std::string::npos) break;
+    }
+  }
+  void stop(bool wipe) {
+    shell(std::string("bash '") + kSource + "/scripts/cluster.sh' stop '" + dir_.string() + "'" +
+              (wipe ? " --wipe" : ""),
+          dir_);
   }
   Cluster(const Cluster&) = delete;
   Cluster& operator=(const Cluster&) = delete;
-  ~Cluster() {
-    shell(std::string("bash '") + kSource + "/scripts/cluster.sh' stop '" + dir_.string() +
-              "' --wipe",
-          dir_);
-  }
+  ~Cluster() { stop(true); }
   bool started() const { return started_; }
   const std::string& output() const { return output_; }
   int port() const { return lb_; }
