@@ -182,7 +182,11 @@ health() {
 # signs; both kept, so a game given DIR/tls/ca.pem trusts the next start too.
 throwaway_certs() {
   local t="$dir/tls"
-  if [ -f "$t/cert.pem" ] && [ -f "$t/key.pem" ] && [ -f "$t/ca.pem" ]; then return; fi
+  # Made again a day before the certificate or the CA would expire (both last 30 days).
+  if [ -f "$t/key.pem" ] && openssl x509 -checkend 86400 -noout -in "$t/cert.pem" >/dev/null 2>&1 &&
+    openssl x509 -checkend 86400 -noout -in "$t/ca.pem" >/dev/null 2>&1; then
+    return
+  fi
   mkdir -p "$t"
   chmod 700 "$t"
   local ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
