@@ -64,6 +64,7 @@ struct Options {
   long frames = -1;
   std::vector<Shot> shots;
   std::string service;
+  std::string caFile;
   long selfplay = -1;
   std::optional<uint64_t> seed;
   std::string record;
@@ -80,8 +81,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: tamzel [--data-dir DIR] [--service URL] [--store-url URL] [--offline]\n"
-    "              [--software | --accelerated]\n"
+    "usage: tamzel [--data-dir DIR] [--service URL] [--ca-file FILE] [--store-url URL]\n"
+    "              [--offline] [--software | --accelerated]\n"
     "              [--screenshot FRAME:FILE.png]... [--frames N]\n"
     "              [--headless [--paced] [--frames N] | --headless --selfplay N [--seed S]]\n"
     "              [--input FILE] [--record FILE] [--art-sheet FILE.png] [--icon SIZE:FILE.png]\n"
@@ -91,6 +92,7 @@ const char* kUsage =
 const char* kFlags =
     "  --data-dir DIR         keep the game's files in DIR (default $XDG_DATA_HOME/tamzel)\n"
     "  --service URL          the score service (default http://127.0.0.1:8088/Tamzel/)\n"
+    "  --ca-file FILE         trust the certificates in FILE (PEM) for an https:// service\n"
     "  --store-url URL        the game's store page, for Rate Now and Update\n"
     "  --offline              behave as if there were no network\n"
     "  --software             draw with SDL's software renderer\n"
@@ -154,6 +156,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         return false;
       }
       if (o.service.back() != '/') o.service += '/';
+    } else if (a == "--ca-file") {
+      if (!value(o.caFile)) return false;
     } else if (a == "--store-url") {
       if (!value(o.storeUrl)) return false;
       if (o.storeUrl.rfind("http://", 0) != 0 && o.storeUrl.rfind("https://", 0) != 0) {
@@ -232,6 +236,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     const char* idle = o.frames >= 0         ? "--frames"
                        : !o.shots.empty()    ? "--screenshot"
                        : !o.service.empty()  ? "--service"
+                       : !o.caFile.empty()   ? "--ca-file"
                        : !o.storeUrl.empty() ? "--store-url"
                        : o.offline           ? "--offline"
                                              : nullptr;
@@ -249,6 +254,18 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     return false;
   }
   return true;
+}
+
+// A CA file curl could not read would fail every request later, far from the flag's cause.
+bool readableCaFile(const std::string& path, std::string& err) {
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (std::filesystem::is_regular_file(path, ec) && in)
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.bad() && text.find("-----BEGIN CERTIFICATE-----") != std::string::npos) return true;
+  err = "cannot read a PEM certificate from the CA file " + path;
+  return false;
 }
 
 bool isLoopback(const std::string& url) {
@@ -271,6 +288,10 @@ int main(int argc, char** argv) {
   std::string err;
   if (!parseArgs(argc, argv, opt, err)) {
     std::cerr << "tamzel: " << err << "\n" << kUsage;
+    return 2;
+  }
+  if (!opt.caFile.empty() && !readableCaFile(opt.caFile, err)) {
+    std::cerr << "tamzel: " << err << "\n";
     return 2;
   }
   InputScript script;
@@ -381,7 +402,9 @@ int main(int argc, char** argv) {
   system.forceOffline = opt.offline;
   OpenSslMd5 md5;
   LocalAds ads(clock);
-  CurlHttp http;
+  CurlHttp::Options httpOptions;
+  httpOptions.caFile = opt.caFile;
+  CurlHttp http(httpOptions);
 
   DealRecorder recorder;   // outlives the world, which only borrows it
   DealKeeper keeper(ini);  // the same

@@ -101,6 +101,9 @@ struct HttpEvent {
   int status = 0;  // 0 complete; negative failed
   int httpStatus = 0;
   std::string result;
+  // The secure connection failed (a certificate that does not verify, no TLS agreed): said
+  // apart from a network failure, since trying later will not mend it.
+  bool secureFailed = false;
 };
 
 class HttpClient {

@@ -176,7 +176,10 @@ void submit_World::onDraw(Canvas& c) {
     DRAW_30(c);
     draw_text_outline(c, x, y - 50, kNoNetworkList, col::red, col::yellow, 1);
   } else if (!g.data_loaded_Champs) {
-    if (!data_error) {
+    if (rq.secureFailed) {
+      DRAW_26(c);
+      draw_text_outline(c, x, y - 280 + 60, kSecureFailedList, col::red, col::yellow, 1);
+    } else if (!data_error) {
       DRAW_30(c);
       draw_text_outline(c, x, y - 50, "Loading...", col::white, col::black, 1);
     } else {

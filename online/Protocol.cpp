@@ -145,6 +145,7 @@ bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const
 
 Answer handle_answer(RequestState& rq, const HttpEvent& ev, const RowReader& readRows) {
   if (ev.id != rq.get) return Answer::NotMine;
+  rq.secureFailed = ev.status != 0 && ev.secureFailed;
   if (ev.status != 0) {
     rq.load = "no";
     rq.r_str = "null";

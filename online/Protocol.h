@@ -21,6 +21,8 @@ inline constexpr const char* kNoNetworkList = "No network!";       // lists, cha
 inline constexpr const char* kNoNetworkShort = "No Network";       // version check, lobby search
 inline constexpr const char* kCheckNetworkRow = "Check network";   // own row under a list
 inline constexpr const char* kCheckNetworkWait = "Check Network";  // lobby wait screen
+// Shown where a list would be when the service's certificate did not verify.
+inline constexpr const char* kSecureFailedList = "Secure connection failed#Nothing was sent";
 
 // Script names after BASEURL.
 inline constexpr const char* kScriptWorld = "Tamzel_Submit_World_200.php";
@@ -38,6 +40,7 @@ struct RequestState {
   std::string r_str;
   std::string success;
   std::string load;
+  bool secureFailed = false;  // the latest answer failed in TLS: no list is coming
 };
 
 // ---- text on the wire ----
@@ -100,7 +103,7 @@ bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const
 enum class Answer {
   NotMine,  // another entity's, or an older request of this one: ignored
   Good,     // status 0: r_str, success set; rows read
-  Failed,   // any other status: load "no", r_str "null"
+  Failed,   // any other status: load "no", r_str "null", secureFailed from the event
 };
 
 // Reads the rows of a good answer. Returns false when it stopped at an end marker, which leaves

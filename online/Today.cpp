@@ -95,7 +95,9 @@ void submit_Today::onDraw(Canvas& c) {
   if (!network_present(w)) {
     draw_text_outline(c, x, y - 50, kNoNetworkList, col::red, col::yellow, 1);
   } else if (!g.data_loaded_today) {
-    if (!data_error) {
+    if (rq.secureFailed) {
+      draw_text_outline(c, x, y - 50, kSecureFailedList, col::red, col::yellow, 1);
+    } else if (!data_error) {
       draw_text_outline(c, x, y - 50, "Loading...", col::white, col::black, 1);
     } else {
       c.setColor(col::silver);

@@ -27,6 +27,25 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
+// Failures of TLS itself: the certificate, its chain, its name or the handshake. None of them
+// ever falls back to plain HTTP; the request is not sent.
+bool secure_failure(CURLcode c) {
+  switch (c) {
+    case CURLE_PEER_FAILED_VERIFICATION:  // also CURLE_SSL_CACERT in older headers
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 struct CurlHttp::Impl {
@@ -76,6 +95,7 @@ struct CurlHttp::Impl {
       ev.status = -int(CURLE_FILESIZE_EXCEEDED);
     } else if (res != CURLE_OK) {
       ev.status = -int(res);
+      ev.secureFailed = secure_failure(res);
     } else if (code < 200 || code > 299) {
       ev.status = -int(CURLE_HTTP_RETURNED_ERROR);
       ev.result = std::move(t.body);

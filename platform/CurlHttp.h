@@ -12,6 +12,7 @@ namespace tz {
 //
 // Event status: 0 for a complete 2xx answer; otherwise the negated CURLcode of the failure
 // (an HTTP 4xx/5xx answer gives -22, CURLE_HTTP_RETURNED_ERROR, with httpStatus and the body kept).
+// A failure of TLS (certificate, chain, host name, handshake) also sets secureFailed.
 class CurlHttp : public HttpClient {
  public:
   struct Options {

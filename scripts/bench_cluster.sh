@@ -3,7 +3,8 @@
 # submissions and world-list reads at CONNS connections for
 #   (a) one front end on SQLite,
 #   (b) one front end on PostgreSQL,
-#   (c) four front ends on one PostgreSQL behind nginx.
+#   (c) four front ends on one PostgreSQL behind nginx,
+#   (d) the same front ends and database behind nginx over TLS (cluster.sh --tls).
 # Installs wrk and nginx when missing (for this benchmark only).
 #
 #   scripts/bench_cluster.sh [path/to/tamzel-server]
@@ -108,10 +109,16 @@ bash "$here/scripts/cluster.sh" stop "$work/one" --wipe >/dev/null
 bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port $((port + 20)) --nginx $((port + 19)) \
   --server "$bin" --no-limits --max-per-peer "$per_peer" --admin-offset 500 >/dev/null
 bench "(c) $frontends front ends, PostgreSQL, nginx" "http://127.0.0.1:$((port + 19))"
+# The same cluster again, its balancer now HTTPS only.
+bash "$here/scripts/cluster.sh" stop "$work/many" >/dev/null
+bash "$here/scripts/cluster.sh" start "$work/many" --frontends "$frontends" --port $((port + 20)) --nginx $((port + 19)) \
+  --server "$bin" --no-limits --max-per-peer "$per_peer" --admin-offset 500 --tls >/dev/null
+bench "(d) as (c), nginx over TLS" "https://127.0.0.1:$((port + 19))"
 
 echo "== $conns connections, $threads wrk threads, ${secs}s each, answers awaited $timeout; requests/s and p99 latency"
 printf '%-40s %-28s %s\n' "" "submissions" "world list reads"
-for k in "(a) 1 front end, SQLite" "(b) 1 front end, PostgreSQL" "(c) $frontends front ends, PostgreSQL, nginx"; do
+for k in "(a) 1 front end, SQLite" "(b) 1 front end, PostgreSQL" "(c) $frontends front ends, PostgreSQL, nginx" \
+  "(d) as (c), nginx over TLS"; do
   printf '%-40s %-28s %s\n' "$k" "${result["$k submit"]}" "${result["$k list"]}"
 done
 b="$(echo "${result["(b) 1 front end, PostgreSQL submit"]}" | cut -d' ' -f1)"

@@ -5,6 +5,7 @@
 #
 #   scripts/cluster.sh start DIR [--frontends N] [--port P] [--nginx PORT] [--server BIN] [--no-limits]
 #                                [--max-per-peer N] [--admin-offset K]
+#                                [--tls [--tls-cert FILE --tls-key FILE]]
 #   scripts/cluster.sh stop DIR [--wipe]
 #   scripts/cluster.sh health DIR
 #
@@ -22,6 +23,11 @@
 #   --max-per-peer requests at once (default 256, as the front ends hold a
 #   client to that many connections). --no-limits switches the rate limits
 #   and growth bound off (load tests).
+#   --tls: the balancer speaks HTTPS only (TLS 1.2 and 1.3), with the certificate
+#   and key given, or else a throwaway CA (DIR/tls/ca.pem, what the game's
+#   --ca-file takes) and a certificate for 127.0.0.1 and localhost it signs,
+#   kept for the next start. Its access log (DIR/nginx/access.log) has the path,
+#   never the query, which holds the player's pin and the digest.
 # stop: stops everything start started; --wipe also removes the cluster.
 # health: asks every front end's /health; the balancer keeps only those that
 #   answer 200 (run it from cron or a timer); exits 1 when none does.
@@ -30,7 +36,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
-usage() { sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 cmd=$1
 dir=$2
@@ -43,6 +49,9 @@ wipe=""
 per_peer=256
 admin_offset=1000
 server_args=()
+tls=""
+tls_cert=""
+tls_key=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --frontends) frontends=$2; shift 2 ;;
@@ -52,10 +61,24 @@ while [ $# -gt 0 ]; do
     --wipe) wipe=1; shift ;;
     --no-limits) server_args+=(--growth-rate 0 --name-per-minute 0 --address-per-minute 0 --new-names-per-minute 0); shift ;;
     --admin-offset) admin_offset=$2; shift 2 ;;
+    --tls) tls=1; shift ;;
+    --tls-cert) tls=1; tls_cert=$2; shift 2 ;;
+    --tls-key) tls=1; tls_key=$2; shift 2 ;;
     --max-per-peer) per_peer=$2; server_args+=(--max-per-peer "$2"); shift 2 ;;
     *) usage ;;
   esac
 done
+if [ -n "$tls_cert$tls_key" ] && { [ -z "$tls_cert" ] || [ -z "$tls_key" ]; }; then
+  echo "cluster: --tls-cert and --tls-key go together" >&2
+  exit 2
+fi
+if [ "$cmd" = start ] && [ -n "$tls" ]; then
+  [ -n "$lb_port" ] || { echo "cluster: --tls is the balancer's: give --nginx PORT" >&2; exit 2; }
+  for f in $tls_cert $tls_key; do
+    [ -r "$f" ] || { echo "cluster: cannot read $f" >&2; exit 2; }
+  done
+  [ -z "$tls_cert" ] || { tls_cert="$(realpath "$tls_cert")"; tls_key="$(realpath "$tls_key")"; }
+fi
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 
@@ -100,19 +123,36 @@ wait_healthy() {
 # connections, and keeps enough of those open that a busy balancer does not
 # open a new one per request (the closed ones would use up the local ports).
 # It is the edge: the client's own X-Forwarded-For is replaced, not passed on.
+# Every request's query holds the player's name with its pin and the digest, so
+# no log may have it: the access log has the path ($uri) only, and the error log
+# only what stops nginx itself, since its request errors quote the whole request
+# line (the front ends' /health and /metrics tell of a failing upstream).
 write_nginx_conf() {
+  local tls_conf=""
+  [ -f "$dir/nginx/tls" ] && tls_conf="$(cat "$dir/nginx/tls")"
   {
-    echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log warn;"
+    echo "worker_processes 4; pid $dir/nginx/nginx.pid; error_log $dir/nginx/error.log crit;"
     [ "$(id -u)" -eq 0 ] && echo "user nobody nogroup;"
     echo "events { worker_connections 16384; }"
-    echo "http { access_log off;"
+    echo "http { log_format nopin '\$remote_addr [\$time_local] \"\$request_method \$uri \$server_protocol\" '"
+    echo "    '\$status \$body_bytes_sent \$request_time \$upstream_addr';"
+    echo "  access_log $dir/nginx/access.log nopin buffer=64k flush=1s;"
     echo "  client_body_temp_path $dir/nginx/body; proxy_temp_path $dir/nginx/proxy;"
     echo "  fastcgi_temp_path $dir/nginx/fastcgi; uwsgi_temp_path $dir/nginx/uwsgi; scgi_temp_path $dir/nginx/scgi;"
     echo "  limit_conn_zone \$binary_remote_addr zone=peer:16m;"
     echo "  upstream tamzel { least_conn;"
     for p in "$@"; do echo "    server 127.0.0.1:$p max_fails=2 fail_timeout=5s;"; done
     echo "    keepalive 4096; }"
-    echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") reuseport backlog=4096;"
+    if [ -n "$tls_conf" ]; then
+      # HTTPS only: a plain request on this port is refused, never answered.
+      echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") ssl reuseport backlog=4096;"
+      echo "    ssl_certificate ${tls_conf%% *}; ssl_certificate_key ${tls_conf#* };"
+      echo "    ssl_protocols TLSv1.2 TLSv1.3; ssl_prefer_server_ciphers off;"
+      echo "    ssl_ciphers ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305;"
+      echo "    ssl_session_cache shared:tls:16m; ssl_session_timeout 1h; ssl_session_tickets off;"
+    else
+      echo "  server { listen 127.0.0.1:$(cat "$dir/nginx/port") reuseport backlog=4096;"
+    fi
     echo "    limit_conn peer $(cat "$dir/nginx/per_peer");"
     echo "    location / { proxy_pass http://tamzel; proxy_http_version 1.1; proxy_set_header Connection \"\";"
     echo "      proxy_set_header X-Forwarded-For \$remote_addr; proxy_set_header X-Real-IP \$remote_addr; } } }"
@@ -136,6 +176,30 @@ health() {
     echo "balancer: ${#good[@]} front end(s)"
   fi
   [ ${#good[@]} -gt 0 ]
+}
+
+# A throwaway CA in DIR/tls and a certificate for 127.0.0.1 and localhost it
+# signs; both kept, so a game given DIR/tls/ca.pem trusts the next start too.
+throwaway_certs() {
+  local t="$dir/tls"
+  # Made again a day before the certificate or the CA would expire (both last 30 days).
+  if [ -f "$t/key.pem" ] && openssl x509 -checkend 86400 -noout -in "$t/cert.pem" >/dev/null 2>&1 &&
+    openssl x509 -checkend 86400 -noout -in "$t/ca.pem" >/dev/null 2>&1; then
+    return
+  fi
+  mkdir -p "$t"
+  chmod 700 "$t"
+  local ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${ec[@]}" -keyout "$t/ca.key" -out "$t/ca.pem" -days 30 \
+    -subj "/CN=Tamzel throwaway CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>"$t/openssl.log"
+  openssl req "${ec[@]}" -keyout "$t/key.pem" -out "$t/cert.csr" -subj "/CN=localhost" 2>>"$t/openssl.log"
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=critical,CA:FALSE" \
+    "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >"$t/cert.ext"
+  openssl x509 -req -in "$t/cert.csr" -CA "$t/ca.pem" -CAkey "$t/ca.key" -CAcreateserial \
+    -days 30 -extfile "$t/cert.ext" -out "$t/cert.pem" 2>>"$t/openssl.log"
+  rm -f "$t/cert.csr" "$t/cert.ext" "$t/ca.srl"
+  chmod 644 "$t/ca.pem" "$t/cert.pem"
 }
 
 wait_port() {
@@ -229,16 +293,31 @@ start() {
     done
   fi
   if [ -n "$lb_port" ]; then
-    command -v nginx >/dev/null || { echo "cluster: nginx is not installed (apt-get install nginx-light)" >&2; exit 1; }
+    command -v nginx >/dev/null || { echo "cluster: nginx is not installed (bash scripts/deps.sh)" >&2; exit 1; }
     mkdir -p "$dir/nginx"
     echo "$lb_port" >"$dir/nginx/port"
     echo "$per_peer" >"$dir/nginx/per_peer"
+    rm -f "$dir/nginx/tls"
+    if [ -n "$tls" ]; then
+      command -v openssl >/dev/null || { echo "cluster: openssl is not installed (bash scripts/deps.sh)" >&2; exit 1; }
+      if [ -z "$tls_cert" ]; then
+        throwaway_certs
+        tls_cert="$dir/tls/cert.pem"
+        tls_key="$dir/tls/key.pem"
+      fi
+      echo "$tls_cert $tls_key" >"$dir/nginx/tls"
+    fi
     mapfile -t ports <"$dir/ports"
     write_nginx_conf "${ports[@]}"
     # Workers that have dropped root cannot raise their descriptor limit themselves.
     (ulimit -n 40000 2>/dev/null || ulimit -n "$(ulimit -Hn)"; nginx -p "$dir/nginx" -c "$dir/nginx/nginx.conf")
     wait_port "$lb_port" || { echo "cluster: nginx did not start" >&2; cat "$dir/nginx/error.log" >&2; exit 1; }
-    echo "balancer http://127.0.0.1:$lb_port/Tamzel/"
+    if [ -n "$tls" ]; then
+      echo "balancer https://127.0.0.1:$lb_port/Tamzel/ (certificate $tls_cert)"
+      if [ "$tls_cert" = "$dir/tls/cert.pem" ]; then echo "throwaway CA $dir/tls/ca.pem (the game's --ca-file)"; fi
+    else
+      echo "balancer http://127.0.0.1:$lb_port/Tamzel/"
+    fi
   fi
 }
 
@@ -259,7 +338,7 @@ stop() {
   fi
   if [ -n "$wipe" ]; then
     [ -n "$data" ] && rm -rf "$data"
-    rm -rf "$dir/pg" "$dir/pgpass" "$dir/password" "$dir/url" "$dir/ports" "$dir/nginx"
+    rm -rf "$dir/pg" "$dir/pgpass" "$dir/password" "$dir/url" "$dir/ports" "$dir/nginx" "$dir/tls"
   fi
 }
 

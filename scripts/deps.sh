@@ -10,6 +10,7 @@ PKGS=(build-essential cmake pkg-config
   fonts-hack fonts-dejavu-core fonts-liberation2
   xvfb xauth imagemagick
   curl file dpkg-dev desktop-file-utils appstream
+  nginx-light openssl
   clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -31,4 +31,11 @@ void log_line(std::string_view line) {
   log_line(line.starts_with("error: ") ? Level::error : Level::info, line);
 }
 
+std::string loggable_name(std::string_view stored) {
+  constexpr std::size_t kDisplayLength = 10;  // then the 8 of the pin
+  std::string shown(stored.substr(0, kDisplayLength));
+  if (stored.size() > kDisplayLength) shown += "+pin";
+  return shown;
+}
+
 }  // namespace tamzel::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tamzel::server {
@@ -12,5 +13,9 @@ enum class Level { error = 3, warning = 4, info = 6 };
 void log_line(Level level, std::string_view line);
 // A line that begins "error: " is an error, any other is information.
 void log_line(std::string_view line);
+
+// A stored name as a log line may show it: its display part, the pin that follows it left out
+// (the pin is what makes the name a player's own; a log is read by more than the operator).
+std::string loggable_name(std::string_view stored);
 
 }  // namespace tamzel::server

@@ -60,10 +60,10 @@ int admin_command(const std::vector<std::string>& args) {
         auto storage = open_storage(db);
         if (command == "remove") {
             if (!storage->remove_player(name)) {
-                log_line("no player " + name);
+                log_line("no player " + loggable_name(name));
                 return 1;
             }
-            log_line("removed " + name);
+            log_line("removed " + loggable_name(name));
             return 0;
         }
         for (const auto& s : storage->suspects(1000))

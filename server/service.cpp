@@ -825,7 +825,7 @@ Response Service::answer(const Checked& c, const std::optional<Player>& me, cons
             lists_->put(sub.name, day, wrote, me);
             if (me && (sub.total > me->total || sub.today > me->today)) {
                 if (metrics_) metrics_->count_bounded();
-                log_line("bounded " + sub.name + ": sent total " + std::to_string(sub.total) + " today " +
+                log_line("bounded " + loggable_name(sub.name) + ": sent total " + std::to_string(sub.total) + " today " +
                          std::to_string(sub.today) + ", stored " + std::to_string(me->total) + " " +
                          std::to_string(me->today));
             }
