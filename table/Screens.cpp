@@ -13,12 +13,10 @@
 namespace tz {
 
 void populate_room0(World& w) {
-  const ScreenDef& s = w.screen();
   // The banner would cover the player's fan.
   w.create<ads_remove>(0, 0);
   w.create<oTable>(0, 0);
-  // 20 above its phone place: the fan stands higher in a window and its top cards met the box.
-  w.create<oTurnbox>(s.width / 2, 570);
+  w.create<oTurnbox>(0, 0);
   w.create<oDrawPlayers>(0, 0);
   auto* back = w.create<oBacktoMenu>(60, 60);
   back->askQuestion = [&w](const std::string& question) { open_quit_question(w, question); };

@@ -194,6 +194,9 @@ const RecordingCanvas::Item* first_sprite(const Frame& f, size_t i) {
 bool in_hand(const Card& c) {
   return c.dead == 0 && c.p >= 1 && c.p <= 4;
 }
+bool at_rest(Card& c) {
+  return std::abs(c.drawX() - c.x) < 0.5 && std::abs(c.drawY() - c.y) < 0.5;
+}
 
 // The first entity drawn after order[i] whose drawing covers the point, leaving out those
 // `ignore` names; null when the point stays seen.
@@ -207,8 +210,9 @@ const Entity* covered_after(const Frame& f, size_t i, const Sprites& sprites, do
   return nullptr;
 }
 
-// The faults of the table in one frame: a card in play covered by a card of a hand. A board over
-// the table hides it by its own rule.
+// The faults of the table in one frame: a card in play covered by a card of a hand, or the
+// corner index (rank and suit) of a card of the local player's fan covered by anything but a
+// card on its way, or out of the view. A board over the table hides both by its own rule.
 void check_table(Scenario& s, const std::string& at, std::vector<std::string>& faults) {
   World& w = s.w();
   if (!w.find<controller>()) return;
@@ -216,6 +220,8 @@ void check_table(Scenario& s, const std::string& at, std::vector<std::string>& f
   draw_frame(w, f);
   for (bool m : f.modal)
     if (m) return;
+  const Rect view{w.view.x, w.view.y, w.view.x + w.view.w, w.view.y + w.view.h};
+  const int local = int(s.g().your_number) >= 1 ? int(s.g().your_number) : 1;
   for (size_t i = 0; i < f.order.size(); ++i) {
     auto* c = dynamic_cast<Card*>(f.order[i]);
     if (!c || !c->visible) continue;
@@ -241,6 +247,26 @@ void check_table(Scenario& s, const std::string& at, std::vector<std::string>& f
           if (const Entity* by = covered_after(f, i, w.sprites(), px, py, handCard)) {
             fault("is hidden", lx, ly, std::string(" under ") + by->typeName());
             lx = ly = 1e9;
+          }
+        }
+    } else if (c->p == local && c->dead == 0 && at_rest(*c)) {
+      auto onItsWay = [](Entity& e) {
+        auto* o = dynamic_cast<Card*>(&e);
+        return o && (!in_hand(*o) || !at_rest(*o));
+      };
+      // The rank stands 3 to 25 down the corner and the suit under it to 43, 4 to 21 across.
+      bool bad = false;
+      for (double lx : {4, 9, 14, 20})
+        for (double ly : {4, 11, 18, 25, 32, 39, 43}) {
+          if (bad) continue;
+          double px, py;
+          sprite_point(*it, *si, lx, ly, px, py);
+          if (!view.contains(px, py)) {
+            fault("shows its corner outside the view", lx, ly, "");
+            bad = true;
+          } else if (const Entity* by = covered_after(f, i, w.sprites(), px, py, onItsWay)) {
+            fault("has its corner covered", lx, ly, std::string(" by ") + by->typeName());
+            bad = true;
           }
         }
     }
@@ -460,8 +486,9 @@ void play_for_seat1(Scenario& s) {
 }
 
 // A whole deal played through at each window shape, with the normal and the large fan, looked
-// at every few frames: no card in play hides under a hand.
-TEST_P(Walk, TheCardsInPlayShowThroughAWholeDeal) {
+// at every few frames: no card in play hides under a hand, and every card of the fan shows its
+// corner whatever the turn.
+TEST_P(Walk, TheCardsInPlayAndTheFansCornersShowThroughAWholeDeal) {
   const Shape& sh = GetParam();
   for (bool large : {false, true}) {
     SCOPED_TRACE(large ? "large cards" : "normal cards");
@@ -475,7 +502,10 @@ TEST_P(Walk, TheCardsInPlayShowThroughAWholeDeal) {
       play_for_seat1(s);
       s.step();
       if (frames % 3 == 0) {
-        check_table(s, where("frame " + std::to_string(frames), sh), faults);
+        check_table(
+            s,
+            where(std::string(large ? "large" : "normal") + " frame " + std::to_string(frames), sh),
+            faults);
         ++looked;
       }
     }

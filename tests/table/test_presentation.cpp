@@ -220,8 +220,10 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
     auto& seen = tb.drawn();
     const auto* text = text_drawn(seen, turn.box, fonts::Hack24);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->x, kTableW / 2);
-    EXPECT_EQ(text->y, 570);
+    // On the box, which stands right of the cards in play, clear of the fan (the layout test).
+    EXPECT_EQ(text->x, tb.find<oTurnbox>()->x);
+    EXPECT_EQ(text->y, tb.find<oTurnbox>()->y);
+    EXPECT_GT(text->x, kTableW / 2);
     EXPECT_EQ(text->color, col::white);
     int lit = 0;
     for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) lit += plate->frame;
@@ -339,9 +341,9 @@ TEST(Presentation, AResizeDuringADealLaysTheSeatsOutAgain) {
   ASSERT_GT(g.left, 100) << "a 4:3 view is narrower than the table";
   EXPECT_EQ(dp->px[2], g.left + 75);
   EXPECT_EQ(dp->px[4], g.right - 75);
-  // Too narrow to sit right of the fan: seat 1 moves up, level with seat 2.
+  // Too narrow to sit right of the fan: seat 1 moves up, above seat 2 on the other side.
   EXPECT_EQ(dp->px[1], g.right - 75);
-  EXPECT_EQ(dp->py[1], dp->py[2]);
+  EXPECT_LT(dp->py[1], dp->py[2]);
   EXPECT_EQ(tb.find<oCharacterChosen2>()->x, dp->px[2]);
   auto rings = tb.w().all<oTurnRing>();
   ASSERT_EQ(rings.size(), 4u);
