@@ -197,6 +197,11 @@ void oBacktoMenu::onKeyRelease(int k) {
   if (k != key::Back) return;
   World& w = world();
   GameState& g = gs(w);
+  // At the table the key is the button: the deal is not thrown away without a question.
+  if (w.screenName() == "room0" && askQuestion) {
+    askQuestion("Do you want to#Go Back?");
+    return;
+  }
   g.pause1 = false;  // no board outlives its screen
   if (const char* to = search_back(w.screenName()))
     w.gotoScreen(to);
@@ -246,11 +251,24 @@ void oExit::onCreate() {
 }
 
 void oExit::onRelease() {
-  leave();
+  ask();
 }
 
 void oExit::onKeyRelease(int k) {
-  if (k == key::Back) leave();
+  if (k == key::Back) ask();
+}
+
+void oExit::ask() {
+  World& w = world();
+  if (leaving) return;
+  // The key again answers No.
+  if (oQuitGame* q = w.find<oQuitGame>()) {
+    q->remove();
+    return;
+  }
+  // Another board open over the menu takes the key itself.
+  if (gs(w).pause1) return;
+  w.create<oQuitGame>(w.screen().width / 2, w.screen().height / 2);
 }
 
 void oExit::leave() {
@@ -263,6 +281,60 @@ void oExit::leave() {
 
 void oExit::onTimer(int) {
   world().end();
+}
+
+namespace {
+constexpr double kQuitGameDepth = -1000000;
+
+void quit_game_button(Button& b, const char* label) {
+  b.Button::onCreate();
+  b.txt = label;
+  b.xscale = 0.5;
+  b.yscale = 0.75;
+  b.respectPause = false;  // they are the board's own
+  b.depth = kQuitGameDepth - 1;
+}
+}  // namespace
+
+void oQuitGame::onCreate() {
+  World& w = world();
+  depth = kQuitGameDepth;
+  gs(w).pause1 = true;
+  w.create<oQuitGame_Yes>(x + 70, y + 50);
+  w.create<oQuitGame_No>(x - 70, y + 50);
+}
+
+void oQuitGame::onRemove() {
+  World& w = world();
+  for (auto* b : w.all<oQuitGame_Yes>()) b->remove();
+  for (auto* b : w.all<oQuitGame_No>()) b->remove();
+  gs(w).pause1 = false;
+}
+
+void oQuitGame::onDraw(Canvas& c) {
+  World& w = world();
+  draw_veil(c, w);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, x - 170, y - 110, 340, 220);
+  DRAW_30(c);
+  draw_text_outline(c, x, y - 35, "Quit Tamzel?", col::white, col::black, 1);
+}
+
+void oQuitGame_Yes::onCreate() {
+  quit_game_button(*this, "Yes");
+}
+
+void oQuitGame_Yes::onClick() {
+  World& w = world();
+  for (auto* q : w.all<oQuitGame>()) q->remove();
+  if (oExit* e = w.find<oExit>()) e->leave();
+}
+
+void oQuitGame_No::onCreate() {
+  quit_game_button(*this, "No");
+}
+
+void oQuitGame_No::onClick() {
+  for (auto* q : world().all<oQuitGame>()) q->remove();
 }
 
 }  // namespace tz

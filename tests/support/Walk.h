@@ -75,6 +75,10 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.g().dayDealDate = "2027-03-14";
                    s.g().dayDealSeed = 12345678901234567890ull;
                  }});
+  out.push_back({"menu-quit", "menu", 60, [](Scenario& s) {
+                   s.step(10);
+                   s.keyUp(key::Back);
+                 }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;
                    s.step(10);  // the Watch button parks the board once, 5 frames after it came
