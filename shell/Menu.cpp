@@ -180,12 +180,22 @@ static const char* search_back(const std::string& screen) {
   return nullptr;
 }
 
+// The picture screen leads back to the screen that opened it; without one (or opened by
+// itself), to the Welcome screen, never to the boot that starts the game over.
+static void photo_back(World& w) {
+  const int to = gs(w).goback;
+  if (to > 0 && to != w.screenIndex("rPhoto") && to < w.screenCount())
+    w.gotoScreen(to);
+  else
+    w.gotoScreen("rPhotoMenu");
+}
+
 void oBacktoMenu::onClick() {
   World& w = world();
   if (const char* to = search_back(w.screenName())) {
     w.gotoScreen(to);
   } else if (w.screenName() == "rPhoto") {
-    w.gotoScreen(gs(w).goback);
+    photo_back(w);
   } else if (w.screenName() == "room0") {
     if (askQuestion) askQuestion("Do you want to#Go Back?");
   } else {
@@ -206,7 +216,7 @@ void oBacktoMenu::onKeyRelease(int k) {
   if (const char* to = search_back(w.screenName()))
     w.gotoScreen(to);
   else if (w.screenName() == "rPhoto")
-    w.gotoScreen(g.goback);
+    photo_back(w);
   else
     w.gotoScreen("menu");
 }
