@@ -1,5 +1,7 @@
 #include "shell/Menu.h"
 
+#include <algorithm>
+
 #include "shell/Boot.h"
 #include "shell/Counters.h"
 #include "shell/Draw.h"
@@ -167,6 +169,10 @@ void oContinue::onClick() {
   if (world().screenName() == "rResult") world().gotoScreen("rThisDealScores");
 }
 
+namespace {
+constexpr double kBackFromEdge = 60;  // the arrow's middle from the view's left edge, at least
+}  // namespace
+
 void oBacktoMenu::onCreate() {
   spriteName = "sBackBtn";
   Button::onCreate();
@@ -223,8 +229,9 @@ void oBacktoMenu::onKeyRelease(int k) {
 
 void oBacktoMenu::onEndStep() {
   // The table is wider than a 4:3 window shows: the arrow keeps its distance from the view's
-  // left edge instead of the screen's.
-  x = std::max(xstart, gs(world()).left + xstart);
+  // left edge instead of the screen's, and never comes nearer to it than its own width.
+  const double left = gs(world()).left;
+  x = std::max({xstart, left + xstart, left + kBackFromEdge});
   // Its screen stays the same for its whole life.
   if (scrolls_ < 0) {
     const std::string& s = world().screenName();

@@ -120,8 +120,9 @@ void check_controls(Scenario& s, const std::string& at, std::vector<std::string>
     Entity& a = *f.order[i];
     Rect box;
     if (!live(a) || !pointer_box(a, w.sprites(), box)) continue;
-    // Closed boards wait with their controls off the stage, out of every window's reach.
-    if (box.x2 <= 0 || box.y2 <= 0 || box.x1 >= stage.x2 || box.y1 >= stage.y2) continue;
+    // Closed boards wait with their controls above or below the stage, out of every window's
+    // reach. Left or right of it is where a narrow view cuts a control off: that counts.
+    if (box.y2 <= 0 || box.y1 >= stage.y2) continue;
     std::ostringstream name;
     name << a.typeName() << " at (" << std::lround(a.x) << ", " << std::lround(a.y) << ")";
     if (box.x1 < view.x1 - slack || box.y1 < view.y1 - slack || box.x2 > view.x2 + slack ||
