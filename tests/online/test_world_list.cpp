@@ -101,20 +101,27 @@ TEST(WorldList, RankChangePopupAndStoredRank) {
   struct Case {
     double prev;
     int now;
+    int rows;  // players on the list
     bool popup;
     double stored;  // NaN: not written
   };
   const double none = std::nan("");
-  for (const Case& c : {Case{10, 4, true, 4}, Case{4, 7, false, 7}, Case{5, 0, false, none},
-                        Case{4, 4, false, none},
-                        // New on the list at its first or last row: stored, so Your Scores
-                        // does not show 201 for a listed player.
-                        Case{200, 0, false, 0}, Case{200, 199, false, 199}}) {
-    SCOPED_TRACE(std::to_string(c.prev) + " -> " + std::to_string(c.now));
+  for (const Case& c :
+       {Case{10, 4, 200, true, 4}, Case{4, 7, 200, false, 7}, Case{5, 0, 200, false, none},
+        Case{4, 4, 200, false, none},
+        // New on the list at its first or last row: stored, so Your Scores
+        // does not show 201 for a listed player.
+        Case{200, 0, 200, false, 0}, Case{200, 199, 200, false, 199},
+        // New on the list anywhere else: nobody was passed, but it is stored.
+        Case{200, 1, 3, false, 1}, Case{200, 2, 3, false, 2}, Case{200, 4, 200, false, 4},
+        // Up to the last row: nobody below him to have passed.
+        Case{10, 2, 3, false, 2}, Case{10, 2, 4, true, 2}}) {
+    SCOPED_TRACE(std::to_string(c.prev) + " -> " + std::to_string(c.now) + " of " +
+                 std::to_string(c.rows));
     ListScenario s;
     s.be(c.now);
     s.g().prevRank = c.prev;
-    s.open("rChampsRoom", answer(ranked_rows(200)));
+    s.open("rChampsRoom", answer(ranked_rows(c.rows)));
     EXPECT_EQ(s.find<oYoupass>() != nullptr, c.popup);
     EXPECT_EQ(s.g().pause1, c.popup);
     double got = stored(s, "records.ini", "Records", "prevrank");
