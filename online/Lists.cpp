@@ -273,8 +273,10 @@ void oScore_StripMy::onDraw(Canvas& c) {
   draw_face(c, w, g.myPhoto, cx - 70, y, 0.7);
   c.setVAlign(VAlign::Middle);
   DRAW_26(c);
-  // A rank below 0 is not known yet: nothing is shown rather than a made-up place.
-  if (rank >= 0) draw_text_outline(c, cx - 156, y, fmt_number(rank + 1), col::white, col::black, 1);
+  // A rank below 0 is not known yet, and one past the list's end is no place on it: nothing is
+  // shown rather than a made-up place.
+  if (rank >= 0 && rank < g.lim)
+    draw_text_outline(c, cx - 156, y, fmt_number(rank + 1), col::white, col::black, 1);
   DRAW_22(c);
   c.setHAlign(HAlign::Right);
   draw_text_outline(c, cx + 175, y - 15, g.myName, col::white, col::black, 1);

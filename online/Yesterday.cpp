@@ -87,6 +87,7 @@ bool oGet_YesterdayScore::readRows(const std::string& r_str) {
   if (mine >= 0) {
     const std::string& ys = hiYesterdayScores[size_t(mine)];
     myName = g.name;
+    myRank = mine + 1;  // the list's word over a rank stored before, or never
     g.data_loaded_yesterdayScore = !ys.empty();
     g.yesterdayScore = g.data_loaded_yesterdayScore ? number_of(ys) : 0;
     std::string passed = friend_passed_yesterday(hiNames, hiYesterdayScores, g.name, g.friend_);
@@ -160,7 +161,9 @@ void oGet_YesterdayScore::onDraw(Canvas& c) {
     c.setHAlign(HAlign::Left);
     draw_text_outline(c, vx, by + dy, value, vc, col::black, 1);
   };
-  line(-150, "Your Rank : ", col::yellow, fmt_number(myRank), col::yellow);
+  // Off the list (a guest, a player not yet listed) there is no rank to show.
+  const bool ranked = myRank >= 1 && myRank <= lim;
+  line(-150, "Your Rank : ", col::yellow, ranked ? fmt_number(myRank) : "-", col::yellow);
   if (g.todayScore == 5)
     line(-90, "Welcome Bonus : ", col::green, fmt_number(g.todayScore), col::cyan);
   else

@@ -132,6 +132,40 @@ TEST(WorldList, RankChangePopupAndStoredRank) {
   }
 }
 
+// The rank shown is the player's place on the list, and none off it: never the "not ranked"
+// place 201.
+TEST(WorldList, TheRankShownIsAPlaceOnTheListOrNone) {
+  struct Case {
+    const char* what;
+    const char* screen;
+    int me;  // the player's row; -1 for a guest
+    int rows;
+    const char* shown;  // the rank drawn, "" for none
+  };
+  const Case cases[] = {
+      {"Your Scores, 2nd of 3, never on a list before", "rYesterdayScore", 1, 3, "2"},
+      {"Your Scores, a guest", "rYesterdayScore", -1, 3, "-"},
+      {"the world list, a guest", "rChampsRoom", -1, 3, ""},
+      {"the world list, 2nd of 3", "rChampsRoom", 1, 3, "2"},
+      {"today's list, a guest", "rTodayRoom", -1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListScenario s;
+    if (c.me >= 0) s.be(c.me);
+    ASSERT_EQ(s.g().prevRank, 200) << "no rank stored yet";
+    s.enter(c.screen);
+    s.step(2);
+    if (s.http.nextId > 0) s.answerLast(answer(ranked_rows(c.rows)));
+    s.step(5);
+    RecordingCanvas& seen = s.drawn();
+    EXPECT_FALSE(seen.hasText("201"));
+    if (*c.shown) {
+      EXPECT_TRUE(seen.hasText(c.shown));
+    }
+  }
+}
+
 TEST(WorldList, YourScoresShowsTheStoredRank) {
   ListScenario s;
   s.be(6);
