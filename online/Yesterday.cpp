@@ -87,7 +87,6 @@ bool oGet_YesterdayScore::readRows(const std::string& r_str) {
   if (mine >= 0) {
     const std::string& ys = hiYesterdayScores[size_t(mine)];
     myName = g.name;
-    myRank = mine + 1;  // the list's word over a rank stored before, or never
     g.data_loaded_yesterdayScore = !ys.empty();
     g.yesterdayScore = g.data_loaded_yesterdayScore ? number_of(ys) : 0;
     std::string passed = friend_passed_yesterday(hiNames, hiYesterdayScores, g.name, g.friend_);
@@ -161,7 +160,9 @@ void oGet_YesterdayScore::onDraw(Canvas& c) {
     c.setHAlign(HAlign::Left);
     draw_text_outline(c, vx, by + dy, value, vc, col::black, 1);
   };
-  // Off the list (a guest, a player not yet listed) there is no rank to show.
+  // The rank is the world list's, stored when it was last seen; these rows are yesterday's
+  // order. Without one stored (a guest, a player who has not opened the world list) there is
+  // no rank to show.
   const bool ranked = myRank >= 1 && myRank <= lim;
   line(-150, "Your Rank : ", col::yellow, ranked ? fmt_number(myRank) : "-", col::yellow);
   if (g.todayScore == 5)

@@ -132,8 +132,8 @@ TEST(WorldList, RankChangePopupAndStoredRank) {
   }
 }
 
-// The rank shown is the player's place on the list, and none off it: never the "not ranked"
-// place 201.
+// The rank shown is the player's place on the world list, and none before it is known or off
+// the list: never the "not ranked" place 201.
 TEST(WorldList, TheRankShownIsAPlaceOnTheListOrNone) {
   struct Case {
     const char* what;
@@ -143,7 +143,8 @@ TEST(WorldList, TheRankShownIsAPlaceOnTheListOrNone) {
     const char* shown;  // the rank drawn, "" for none
   };
   const Case cases[] = {
-      {"Your Scores, 2nd of 3, never on a list before", "rYesterdayScore", 1, 3, "2"},
+      // Its rows are yesterday's order: the world rank is known once the world list was seen.
+      {"Your Scores, 2nd of 3, the world list never seen", "rYesterdayScore", 1, 3, "-"},
       {"Your Scores, a guest", "rYesterdayScore", -1, 3, "-"},
       {"the world list, a guest", "rChampsRoom", -1, 3, ""},
       {"the world list, 2nd of 3", "rChampsRoom", 1, 3, "2"},
