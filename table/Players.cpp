@@ -243,6 +243,8 @@ void oTurnbox::onTimer(int n) {
     name = "Your Turn";
   else if (s >= 1 && s <= 4)
     name = player_name(g, s);
+  else
+    name = "";
 }
 
 void oTurnbox::onDraw(Canvas& c) {

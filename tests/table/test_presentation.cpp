@@ -233,6 +233,41 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
   }
 }
 
+// Once a round closes it is nobody's turn until the next leader's begins: the sign and the lit
+// plate of whoever played last do not stay, whoever that was.
+TEST(Presentation, BetweenRoundsTheTurnSignWaitsForTheNextLeader) {
+  struct Case {
+    int leader;  // seat 2 leads: seat 1 closes the round; seat 1 leads: seat 4 does
+  } cases[] = {{2}, {1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leader);
+    Table tb;
+    tb.lay(
+        {{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+    if (c.leader == 1)
+      tb.seat1WillLead();
+    else
+      tb.leadBy(c.leader);
+    ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
+    tb.tapCard(tb.g().turn > 1 && int(tb.g().suit) == card_suit(card_09b) ? card_09b : card_02a);
+    ASSERT_TRUE(tb.until([&] { return tb.g().turn == 6; })) << "the round never closed";
+    int looked = 0;
+    for (; looked < 200 && tb.g().turn == 6; ++looked) {
+      auto& seen = tb.drawn();
+      EXPECT_FALSE(text_drawn(seen, "Your Turn", fonts::Hack24)) << looked;
+      for (const char* n : {"POPY", "BABBU", "BALLU"})
+        EXPECT_FALSE(text_drawn(seen, n, fonts::Hack24)) << n << " " << looked;
+      for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) EXPECT_EQ(plate->frame, 0);
+      EXPECT_TRUE(sprites_drawn(seen, tb.w(), "sRing").empty()) << looked;
+    }
+    EXPECT_GT(looked, 30) << "the cards lie and fly between rounds";
+    // The next leader's turn lights its sign again.
+    ASSERT_TRUE(tb.until([&] { return tb.g().turnPlayer != 0; }));
+    tb.step();
+    EXPECT_FALSE(tb.find<oTurnbox>()->name.empty());
+  }
+}
+
 TEST(Presentation, TwoRefusalsWithinFiftyFramesShowTwoMarks) {
   Table tb;
   tb.lay(
