@@ -138,7 +138,7 @@ void oMaxFriends::onDraw(Canvas& c) {
 void submit_Friend::onCreate() {
   World& w = world();
   GameState& g = gs(w);
-  x = w.screen().width / 2;
+  x = rows_x(w) + kRowW / 2;  // the list's middle
   y = g.yy;
   depth = 1000;
   g.ScoreSort.clear();

@@ -34,7 +34,7 @@ int search_player(const GameState& g, const std::string& name, const std::string
 void submit_Search::onCreate() {
   World& w = world();
   GameState& g = gs(w);
-  x = w.screen().width / 2;
+  x = rows_x(w) + kRowW / 2;  // the list's middle
   y = g.yy;
   depth = 1000;
   for (size_t i = 0; i < 10 && i < g.dp.size(); ++i) g.dp[i] = Value("");

@@ -22,6 +22,8 @@ std::string two(int v) {
 }
 
 constexpr Color kAqua = Color::hex(0x00FFFF), kRed = Color::hex(0xFF0000);
+// Where a release on the PLAY panel acts: 185 either side of its middle, 590 to 690 down.
+constexpr double kBandHalfW = 185, kBandTop = 590, kBandBottom = 690;
 // Two weights of the text face: the prompt blinks without jumping between faces.
 constexpr Font kPromptA = fonts::Hack24, kPromptB = fonts::Arial24;
 
@@ -66,10 +68,23 @@ void oPlayChamp::onCreate() {
     world().create<oBeAChamp>(x, y + 200);
 }
 
+// The panel's middle width; its ends add 50 either side.
+static double panel_width(World& w) {
+  return beside_list(w) ? 240 : 280;
+}
+
 void oPlayChamp::onStep() {
   // Centred under the boards: the panel belongs to the board column.
   double by = 0;
   board_point(world(), x, by);
+  // The band a release acts in, a little wider than the panel, whatever the banner does.
+  y = (kBandTop + kBandBottom) / 2;
+  maskW = 2 * kBandHalfW;
+  maskH = kBandBottom - kBandTop;
+}
+
+bool oPlayChamp::acceptsPress() const {
+  return visible && !spent && !gs(world()).pause1;
 }
 
 void oPlayChamp::onTimer(int n) {
@@ -105,7 +120,8 @@ void oPlayChamp::onGlobalRelease() {
   World& w = world();
   GameState& g = gs(w);
   double mx = w.mouseX(), my = w.mouseY();
-  if (g.pause1 || spent || std::abs(mx - x) > 185 || my < 590 || my > 690) return;
+  if (g.pause1 || spent || std::abs(mx - x) > kBandHalfW || my < kBandTop || my > kBandBottom)
+    return;
   // The deal score is still being counted: a new deal now would mix into it.
   if (auto* d = w.find<oThisDeal>(); d && !d->stored) return;
   if (g.name.empty()) {
@@ -127,7 +143,7 @@ void oPlayChamp::onDraw(Canvas& c) {
   double bx, by;
   board_point(world(), bx, by);
   double py = by + 236;
-  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, py, beside_list(world()) ? 240 : 280);
+  draw_sprite_3partH(c, world().sprites(), sprite, 0, x, py, panel_width(world()));
   if (g.name.empty()) {
     DRAW_20(c);
     draw_text_outline(c, x, py - 20, "To Submit Score Online", col::white, col::black, 1);

@@ -21,6 +21,8 @@ class oPlayChamp : public Entity {
   void onTimer(int n) override;
   void onGlobalRelease() override;
   void onDraw(Canvas& c) override;
+  // A release on the panel as it is drawn plays; the layout test asks.
+  bool acceptsPress() const override;
   Color cc2;
   Font ff2;
   int energyReq = 20;

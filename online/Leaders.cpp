@@ -27,12 +27,15 @@ void store_real(World& w, const char* key, double v) {
 
 }  // namespace
 
-RankChange rank_change(double myRank, double prevRank, double lim) {
+RankChange rank_change(double myRank, double prevRank, double lim, double rows) {
   RankChange r;
   r.prevRank = prevRank;
   if (myRank < prevRank && myRank >= 1 && myRank < lim - 1) {
-    r.popup = r.store = true;
+    r.store = true;
     r.prevRank = myRank;
+    // Only a player who was on the list can have passed someone, and only one with a player
+    // below him now: a new player, or the last of the list, passed nobody.
+    r.popup = prevRank < lim && myRank + 1 < rows;
   } else if (myRank > prevRank) {
     r.store = true;
     r.prevRank = myRank;
@@ -90,7 +93,7 @@ void submit_World::onTimer(int n) {
                    g.versionString);
       break;
     case 2: {
-      RankChange r = rank_change(g.myRank, g.prevRank, g.lim);
+      RankChange r = rank_change(g.myRank, g.prevRank, g.lim, g.maxLim);
       g.prevRank = r.prevRank;
       if (r.popup && on_champs(w) && !w.find<oYoupass>())
         w.create<oYoupass>(w.screen().width / 2, w.screen().height / 2);

@@ -26,7 +26,7 @@ struct RankChange {
   bool popup = false, store = false;
   double prevRank = 0;
 };
-RankChange rank_change(double myRank, double prevRank, double lim);
+RankChange rank_change(double myRank, double prevRank, double lim, double rows);
 
 class submit_World : public ScrollingList<oScore_Strip_World> {
  public:

@@ -17,8 +17,19 @@
 
 namespace tz {
 
+namespace {
+// The board column right of a list: its place, and how far it must keep from the view's right
+// edge (half the PLAY panel, and a margin).
+constexpr double kColumnX = 508, kColumnClear = 185;
+
+double column_x(World& w) {
+  return std::min(w.screen().width / 2 + kColumnX, gs(w).right - kColumnClear);
+}
+}  // namespace
+
 double rows_x(World& w) {
-  return w.screen().width / 2 - kRowW / 2;
+  // A view too narrow for the board column beside the list (4:3) moves the list left with it.
+  return w.screen().width / 2 - kRowW / 2 - (w.screen().width / 2 + kColumnX - column_x(w));
 }
 
 double score_number(const std::string& s) {
@@ -262,8 +273,10 @@ void oScore_StripMy::onDraw(Canvas& c) {
   draw_face(c, w, g.myPhoto, cx - 70, y, 0.7);
   c.setVAlign(VAlign::Middle);
   DRAW_26(c);
-  // A rank below 0 is not known yet: nothing is shown rather than a made-up place.
-  if (rank >= 0) draw_text_outline(c, cx - 156, y, fmt_number(rank + 1), col::white, col::black, 1);
+  // A rank below 0 is not known yet, and one past the list's end is no place on it: nothing is
+  // shown rather than a made-up place.
+  if (rank >= 0 && rank < g.lim)
+    draw_text_outline(c, cx - 156, y, fmt_number(rank + 1), col::white, col::black, 1);
   DRAW_22(c);
   c.setHAlign(HAlign::Right);
   draw_text_outline(c, cx + 175, y - 15, g.myName, col::white, col::black, 1);
@@ -329,7 +342,7 @@ void link_rows_to_strip(World& w, const std::vector<ListRow*>& rows, double dept
 }
 
 void ListController::place() {
-  x = world().screen().width / 2;
+  x = rows_x(world()) + kRowW / 2;  // the list's middle
   y = gs(world()).yy;
   maskW = kRowW + 20;
   maskH = 2 * kWindowHalf;
@@ -411,10 +424,10 @@ void list_screen(World& w) {
   GameState& g = gs(w);
   double H = w.screen().height;
   // The board column stands right of the list; the red board only lifts yy above a banner.
-  double bx = w.screen().width / 2 + 508;
+  double bx = w.screen().width / 2 + kColumnX;
   w.create<oBackground>(0, 0);
   w.create<o_red>(g.xx, H / 2)->visible = false;
-  w.create<oBoardScore>(bx, H / 2);
+  w.create<oBoardScore>(bx, H / 2)->clearOfRight = kColumnClear;
   w.create<oEnergyBar>(0, 0);
   w.create<oPlayChamp>(bx, g.yy + 236);
   w.create<oSubmit_Yesterday>(bx, g.yy - 200);

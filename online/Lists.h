@@ -22,7 +22,8 @@ inline constexpr double kBandAbove = 380, kBandBelow = 280, kDrawnBelow = 368;
 // The window of the list frame: rows show only inside it.
 inline constexpr double kWindowHalf = 311;
 
-// The rows' column: half the screen width less half a row.
+// The rows' column: half the screen width less half a row, further left in a view too narrow
+// for the board column beside it.
 double rows_x(World& w);
 
 // A score text as a number: 0 when empty or unreadable.

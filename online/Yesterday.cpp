@@ -160,7 +160,11 @@ void oGet_YesterdayScore::onDraw(Canvas& c) {
     c.setHAlign(HAlign::Left);
     draw_text_outline(c, vx, by + dy, value, vc, col::black, 1);
   };
-  line(-150, "Your Rank : ", col::yellow, fmt_number(myRank), col::yellow);
+  // The rank is the world list's, stored when it was last seen; these rows are yesterday's
+  // order. Without one stored (a guest, a player who has not opened the world list) there is
+  // no rank to show.
+  const bool ranked = myRank >= 1 && myRank <= lim;
+  line(-150, "Your Rank : ", col::yellow, ranked ? fmt_number(myRank) : "-", col::yellow);
   if (g.todayScore == 5)
     line(-90, "Welcome Bonus : ", col::green, fmt_number(g.todayScore), col::cyan);
   else

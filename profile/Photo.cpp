@@ -7,6 +7,7 @@
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
+#include "shell/Menu.h"
 
 namespace tz {
 
@@ -19,8 +20,9 @@ int face_count(World& w) {
 
 void oCharacterChosen::onCreate() {
   World& w = world();
-  gs(w).goback = 0;
   const std::string& s = w.screenName();
+  // The picture screen keeps the way back it was opened with.
+  if (s != "rPhoto") gs(w).goback = 0;
   scale = s == "rPhotoMenu" ? 1.5 : (s == "room0" || s == "room0_Multi") ? 1 : 0.7;
 }
 
@@ -31,7 +33,8 @@ void oCharacterChosen::onGlobalRelease() {
   if (std::fabs(w.mouseX() - x) > 60 || std::fabs(w.mouseY() - y) > 60) return;
   const std::string& s = w.screenName();
   if (s == "rPhoto") {
-    w.gotoScreen("rPhoto");  // starts over with three new faces
+    w.gotoScreen("rPhoto");  // starts over with three new faces, the way back unchanged
+    return;
   } else if (s == "rPhotoMenu") {
     g.photo_clicked = 1;
     IniStore& ini = *w.services().ini;
@@ -83,6 +86,12 @@ void obj_savePhoto::onClick() {
   ini.writeReal("Face", "Face", gs(w).myPhoto);
   ini.close();
   setTimer(1, 5);
+}
+
+void obj_savePhoto::onKeyPress(int k) {
+  // Escape leads back as the back button and the back key do.
+  if (k != key::Escape) return;
+  if (oBacktoMenu* back = world().find<oBacktoMenu>()) back->onClick();
 }
 
 void obj_savePhoto::onDraw(Canvas& c) {
@@ -139,10 +148,7 @@ void oCharacterDisplay::onPress() {
 }
 
 void oCharacterDisplay::onKeyPress(int k) {
-  if (k == key::Escape || k == key::Back)
-    world().end();
-  else if (k == 'R')
-    world().restart();
+  if (k == 'R') world().restart();
 }
 
 void oCharacterDisplay::onDraw(Canvas& c) {

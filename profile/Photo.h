@@ -31,6 +31,7 @@ class obj_savePhoto : public Button {
   void onCreate() override;
   void onTimer(int n) override;
   void onClick() override;
+  void onKeyPress(int k) override;
   void onDraw(Canvas& c) override;
   bool active = false;
 

@@ -1,5 +1,6 @@
 #include "scores/DealScore.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/World.h"
@@ -19,11 +20,17 @@ void oBoardScore::onCreate() {
   if (g.banner_h2 <= dy) g.yy = H / 2;
 }
 
+void oBoardScore::follow() {
+  const GameState& g = gs(world());
+  y = g.yy;
+  if (clearOfRight > 0) x = std::min(xstart, g.right - clearOfRight);
+}
+
 void oBoardScore::onStep() {
-  y = gs(world()).yy;
+  follow();
 }
 void oBoardScore::onEndStep() {
-  y = gs(world()).yy;
+  follow();
 }
 
 void oThisDeal::onCreate() {

@@ -11,6 +11,12 @@ class oBoardScore : public Entity {
   void onCreate() override;
   void onStep() override;
   void onEndStep() override;
+  // Above 0: the board column keeps this far from the view's right edge, moving left of its
+  // place when the view is narrower.
+  double clearOfRight = 0;
+
+ private:
+  void follow();
 };
 
 // The score of the deal just played: computed 5 frames after it is created (step A), awarded

@@ -1,5 +1,7 @@
 #include "shell/Menu.h"
 
+#include <algorithm>
+
 #include "shell/Boot.h"
 #include "shell/Counters.h"
 #include "shell/Draw.h"
@@ -167,6 +169,10 @@ void oContinue::onClick() {
   if (world().screenName() == "rResult") world().gotoScreen("rThisDealScores");
 }
 
+namespace {
+constexpr double kBackFromEdge = 60;  // the arrow's middle from the view's left edge, at least
+}  // namespace
+
 void oBacktoMenu::onCreate() {
   spriteName = "sBackBtn";
   Button::onCreate();
@@ -181,12 +187,22 @@ static const char* search_back(const std::string& screen) {
   return nullptr;
 }
 
+// The picture screen leads back to the screen that opened it; without one (or opened by
+// itself), to the Welcome screen, never to the boot that starts the game over.
+static void photo_back(World& w) {
+  const int to = gs(w).goback;
+  if (to > 0 && to != w.screenIndex("rPhoto") && to < w.screenCount())
+    w.gotoScreen(to);
+  else
+    w.gotoScreen("rPhotoMenu");
+}
+
 void oBacktoMenu::onClick() {
   World& w = world();
   if (const char* to = search_back(w.screenName())) {
     w.gotoScreen(to);
   } else if (w.screenName() == "rPhoto") {
-    w.gotoScreen(gs(w).goback);
+    photo_back(w);
   } else if (w.screenName() == "room0") {
     if (askQuestion) askQuestion("Do you want to#Go Back?");
   } else {
@@ -198,19 +214,25 @@ void oBacktoMenu::onKeyRelease(int k) {
   if (k != key::Back) return;
   World& w = world();
   GameState& g = gs(w);
+  // At the table the key is the button: the deal is not thrown away without a question.
+  if (w.screenName() == "room0" && askQuestion) {
+    askQuestion("Do you want to#Go Back?");
+    return;
+  }
   g.pause1 = false;  // no board outlives its screen
   if (const char* to = search_back(w.screenName()))
     w.gotoScreen(to);
   else if (w.screenName() == "rPhoto")
-    w.gotoScreen(g.goback);
+    photo_back(w);
   else
     w.gotoScreen("menu");
 }
 
 void oBacktoMenu::onEndStep() {
   // The table is wider than a 4:3 window shows: the arrow keeps its distance from the view's
-  // left edge instead of the screen's.
-  x = std::max(xstart, gs(world()).left + xstart);
+  // left edge instead of the screen's, and never comes nearer to it than its own width.
+  const double left = gs(world()).left;
+  x = std::max({xstart, left + xstart, left + kBackFromEdge});
   // Its screen stays the same for its whole life.
   if (scrolls_ < 0) {
     const std::string& s = world().screenName();
@@ -247,11 +269,24 @@ void oExit::onCreate() {
 }
 
 void oExit::onRelease() {
-  leave();
+  ask();
 }
 
 void oExit::onKeyRelease(int k) {
-  if (k == key::Back) leave();
+  if (k == key::Back) ask();
+}
+
+void oExit::ask() {
+  World& w = world();
+  if (leaving) return;
+  // The key again answers No.
+  if (oQuitGame* q = w.find<oQuitGame>()) {
+    q->remove();
+    return;
+  }
+  // Another board open over the menu takes the key itself.
+  if (gs(w).pause1) return;
+  w.create<oQuitGame>(w.screen().width / 2, w.screen().height / 2);
 }
 
 void oExit::leave() {
@@ -264,6 +299,60 @@ void oExit::leave() {
 
 void oExit::onTimer(int) {
   world().end();
+}
+
+namespace {
+constexpr double kQuitGameDepth = -1000000;
+
+void quit_game_button(Button& b, const char* label) {
+  b.Button::onCreate();
+  b.txt = label;
+  b.xscale = 0.5;
+  b.yscale = 0.75;
+  b.respectPause = false;  // they are the board's own
+  b.depth = kQuitGameDepth - 1;
+}
+}  // namespace
+
+void oQuitGame::onCreate() {
+  World& w = world();
+  depth = kQuitGameDepth;
+  gs(w).pause1 = true;
+  w.create<oQuitGame_Yes>(x + 70, y + 50);
+  w.create<oQuitGame_No>(x - 70, y + 50);
+}
+
+void oQuitGame::onRemove() {
+  World& w = world();
+  for (auto* b : w.all<oQuitGame_Yes>()) b->remove();
+  for (auto* b : w.all<oQuitGame_No>()) b->remove();
+  gs(w).pause1 = false;
+}
+
+void oQuitGame::onDraw(Canvas& c) {
+  World& w = world();
+  draw_veil(c, w);
+  draw_sprite_stretched(c, w.sprites(), w.sprites().find("sBoard"), 0, x - 170, y - 110, 340, 220);
+  DRAW_30(c);
+  draw_text_outline(c, x, y - 35, "Quit Tamzel?", col::white, col::black, 1);
+}
+
+void oQuitGame_Yes::onCreate() {
+  quit_game_button(*this, "Yes");
+}
+
+void oQuitGame_Yes::onClick() {
+  World& w = world();
+  for (auto* q : w.all<oQuitGame>()) q->remove();
+  if (oExit* e = w.find<oExit>()) e->leave();
+}
+
+void oQuitGame_No::onCreate() {
+  quit_game_button(*this, "No");
+}
+
+void oQuitGame_No::onClick() {
+  for (auto* q : world().all<oQuitGame>()) q->remove();
 }
 
 }  // namespace tz

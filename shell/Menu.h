@@ -104,7 +104,8 @@ class omenu100 : public Button {
   void onDraw(Canvas& c) override;
 };
 
-// Stands above the visible area so that only the back key reaches it: ends the program.
+// Stands above the visible area so that only the back key reaches it: asks "Quit Tamzel?",
+// and ends the program on Yes.
 class oExit : public Entity {
  public:
   TZ_ENTITY(oExit)
@@ -114,9 +115,34 @@ class oExit : public Entity {
   void onTimer(int n) override;
   void onDraw(Canvas&) override {}
   bool leaving = false;
+  void leave();
 
  private:
-  void leave();
+  void ask();
+};
+
+// The question before the program ends; the back key again, No or the veil's outside keep it.
+class oQuitGame : public Entity {
+ public:
+  TZ_ENTITY(oQuitGame)
+  void onCreate() override;
+  void onRemove() override;
+  void onDraw(Canvas& c) override;
+  bool holdsPointer() const override { return true; }
+};
+
+class oQuitGame_Yes : public Button {
+ public:
+  TZ_ENTITY(oQuitGame_Yes)
+  void onCreate() override;
+  void onClick() override;
+};
+
+class oQuitGame_No : public Button {
+ public:
+  TZ_ENTITY(oQuitGame_No)
+  void onCreate() override;
+  void onClick() override;
 };
 
 }  // namespace tz

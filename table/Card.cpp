@@ -14,6 +14,9 @@ namespace tz {
 
 namespace {
 constexpr double kDeg = M_PI / 180.0;
+// The left hand's depths (-x * y / 100, down to about -2500) lifted above those of the cards in
+// play (-1000 and down), so the card it leads lies over it and not under.
+constexpr double kLeftHandLift = 3000;
 
 // How far the drawn place still is from its target after n frames of easing, as a share of
 // where it started; past the last the remaining way is under a thousandth of a pixel.
@@ -242,7 +245,8 @@ void Card::onStep() {
         depth = -x + 512;
         break;
       case 1:
-        depth = -x * y / 100;
+        // The hand keeps its order, lifted behind the cards in play that lie over its edge.
+        depth = kLeftHandLift - x * y / 100;
         break;
       default:
         depth = x * y / 100;

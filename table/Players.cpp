@@ -62,25 +62,33 @@ std::string seat1_label(const GameState& g) {
   return me.empty() ? "YOU" : me;
 }
 
-// The right end of the widest fan, where the outer card's corner reaches.
-constexpr double kFanRight = kTableW / 2 + 476;
+// The right end of the widest fan, where the outer card's corner reaches, normal and large.
+constexpr double kFanRight = kTableW / 2 + 476, kLargeFanRight = kTableW / 2 + 550;
+// How much higher the side plates stand beside the large fan, whose outer corners reach higher.
+constexpr double kLargeFanPlateLift = 70;
+// In a narrow view the player's plate stands above the fan's right end, higher than seat 2's:
+// the ring circling it would cross the corner of a raised outer card.
+constexpr double kNarrowPlateY = 280, kLargeNarrowPlateLift = 40;
 
 void oDrawPlayers::homes() {
   World& w = world();
   GameState& g = gs(w);
   const double W = w.screen().width;
   viewL = g.left, viewR = g.right, viewT = g.top, viewB = g.bottom;
+  large_ = g.options.largeCards;
   shown_.valid = false;
+  const double fanRight = large_ ? kLargeFanRight : kFanRight;
+  const double sideY = g.bottom - 250 - (large_ ? kLargeFanPlateLift : 0);
   px[1] = std::min(g.right - 75, W / 2 + 530), py[1] = g.bottom - 90;
   // The plate must not lie on the fan's last card: in a wide view it moves right of it, in a
-  // narrow one up, level with seat 2's plate on the other side.
-  if (px[1] - 75 < kFanRight) {
-    if (g.right - 75 - 75 >= kFanRight)
-      px[1] = kFanRight + 75;
+  // narrow one up.
+  if (px[1] - 75 < fanRight) {
+    if (g.right - 75 - 75 >= fanRight)
+      px[1] = fanRight + 75;
     else
-      px[1] = g.right - 75, py[1] = g.bottom - 250;
+      px[1] = g.right - 75, py[1] = g.bottom - kNarrowPlateY - (large_ ? kLargeNarrowPlateLift : 0);
   }
-  px[2] = std::max(g.left + 75, W / 2 - 530), py[2] = g.bottom - 250;
+  px[2] = std::max(g.left + 75, W / 2 - 530), py[2] = sideY;
   px[3] = W / 2 - 200, py[3] = g.top + 65;
   px[4] = std::min(g.right - 75, W / 2 + 530), py[4] = g.top + 220;
   // The rings keep to the places: a resized window makes them anew round the new ones.
@@ -148,7 +156,9 @@ bool oDrawPlayers::asLeft() const {
 // A shared deal may tell the seat late, so the places follow it every frame.
 void oDrawPlayers::onStep() {
   GameState& g = gs(world());
-  if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB) homes();
+  if (g.left != viewL || g.right != viewR || g.top != viewT || g.bottom != viewB ||
+      g.options.largeCards != large_)
+    homes();
   // Most frames nothing it follows changed, and the faces are where it left them.
   if (asLeft()) return;
   follow();  // looks the faces and the table up
@@ -213,6 +223,11 @@ void oTurnRing::onDraw(Canvas& c) {
 }
 
 void oTurnbox::onCreate() {
+  // Above the fan's right half, right of the cards in play: in the middle it lay over the
+  // corners of the raised cards, and of every middle card of the large fan.
+  x = world().screen().width / 2 + 267;
+  y = 470;
+  xscale = 0.8;
   sprite = world().sprites().find("sTurnbox");
   depth = -1000;
   name = "";
@@ -228,6 +243,8 @@ void oTurnbox::onTimer(int n) {
     name = "Your Turn";
   else if (s >= 1 && s <= 4)
     name = player_name(g, s);
+  else
+    name = "";
 }
 
 void oTurnbox::onDraw(Canvas& c) {

@@ -27,6 +27,7 @@ class oDrawPlayers : public Entity {
   EntityId face[5] = {};          // the faces of seats 1..4
 
   double viewL = 0, viewR = 0, viewT = 0, viewB = 0;
+  bool large_ = false;  // the fan the places were worked out for
 
  private:
   void homes();

@@ -13,15 +13,19 @@
 namespace tz {
 
 void populate_room0(World& w) {
-  const ScreenDef& s = w.screen();
   // The banner would cover the player's fan.
   w.create<ads_remove>(0, 0);
   w.create<oTable>(0, 0);
-  // 20 above its phone place: the fan stands higher in a window and its top cards met the box.
-  w.create<oTurnbox>(s.width / 2, 570);
+  w.create<oTurnbox>(0, 0);
   w.create<oDrawPlayers>(0, 0);
   auto* back = w.create<oBacktoMenu>(60, 60);
-  back->askQuestion = [&w](const std::string& question) { open_quit_question(w, question); };
+  // Back again, button or key, with the question open answers No.
+  back->askQuestion = [&w](const std::string& question) {
+    if (oQuit* open = w.find<oQuit>())
+      open->remove();
+    else
+      open_quit_question(w, question);
+  };
   // It still answers while a dialog is open, so it is drawn over the dialogs' veil.
   back->depth = -1000200;
   w.create<controller>(0, 0);

@@ -653,6 +653,9 @@ void controller::closeRound() {
   GameState& g = gs(world());
   g.move = g.thola == 0 ? 1 : 2;
   g.turn = 6;
+  // Between rounds it is nobody's turn: the sign and the lit plate wait for the next leader.
+  g.turnPlayer = 0;
+  refreshTurnbox();
   g.obj_h = std::max({g.p1, g.p2, g.p3, g.p4});
   g.pcard = -1;
   const int count = int(g.cardplayed);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "platform/sdl/SdlApp.h"
@@ -118,8 +120,9 @@ void check_controls(Scenario& s, const std::string& at, std::vector<std::string>
     Entity& a = *f.order[i];
     Rect box;
     if (!live(a) || !pointer_box(a, w.sprites(), box)) continue;
-    // Closed boards wait with their controls off the stage, out of every window's reach.
-    if (box.x2 <= 0 || box.y2 <= 0 || box.x1 >= stage.x2 || box.y1 >= stage.y2) continue;
+    // Closed boards wait with their controls above or below the stage, out of every window's
+    // reach. Left or right of it is where a narrow view cuts a control off: that counts.
+    if (box.y2 <= 0 || box.y1 >= stage.y2) continue;
     std::ostringstream name;
     name << a.typeName() << " at (" << std::lround(a.x) << ", " << std::lround(a.y) << ")";
     if (box.x1 < view.x1 - slack || box.y1 < view.y1 - slack || box.x2 > view.x2 + slack ||
@@ -168,6 +171,105 @@ void check_controls(Scenario& s, const std::string& at, std::vector<std::string>
       m << at << ": " << name.str() << " is mostly hidden (" << free << " of " << own
         << " points free), under " << (coveredBy.empty() ? "the view's edge" : coveredBy);
       faults.push_back(m.str());
+    }
+  }
+}
+
+// --- the table: the cards in play and the corners of the player's fan ---
+
+// Where the point (lx, ly) of a drawn sprite's own picture lands, in screen units.
+void sprite_point(const RecordingCanvas::Item& it, const SpriteInfo& si, double lx, double ly,
+                  double& px, double& py) {
+  double a = it.angle * M_PI / 180, dx = (lx - si.xorig) * it.xscale,
+         dy = (ly - si.yorig) * it.yscale;
+  px = it.x + dx * std::cos(a) + dy * std::sin(a);
+  py = it.y - dx * std::sin(a) + dy * std::cos(a);
+}
+
+const RecordingCanvas::Item* first_sprite(const Frame& f, size_t i) {
+  for (size_t k = f.range[i].first; k < f.range[i].second; ++k)
+    if (f.canvas.items[k].op == RecordingCanvas::Op::Sprite) return &f.canvas.items[k];
+  return nullptr;
+}
+
+bool in_hand(const Card& c) {
+  return c.dead == 0 && c.p >= 1 && c.p <= 4;
+}
+bool at_rest(Card& c) {
+  return std::abs(c.drawX() - c.x) < 0.5 && std::abs(c.drawY() - c.y) < 0.5;
+}
+
+// The first entity drawn after order[i] whose drawing covers the point, leaving out those
+// `ignore` names; null when the point stays seen.
+const Entity* covered_after(const Frame& f, size_t i, const Sprites& sprites, double px, double py,
+                            const std::function<bool(Entity&)>& ignore) {
+  for (size_t j = i + 1; j < f.order.size(); ++j) {
+    if (ignore(*f.order[j])) continue;
+    for (size_t k = f.range[j].first; k < f.range[j].second; ++k)
+      if (covers(f.canvas.items[k], sprites, px, py)) return f.order[j];
+  }
+  return nullptr;
+}
+
+// The faults of the table in one frame: a card in play covered by a card of a hand, or the
+// corner index (rank and suit) of a card of the local player's fan covered by anything but a
+// card on its way, or out of the view. A board over the table hides both by its own rule.
+void check_table(Scenario& s, const std::string& at, std::vector<std::string>& faults) {
+  World& w = s.w();
+  if (!w.find<controller>()) return;
+  Frame f;
+  draw_frame(w, f);
+  for (bool m : f.modal)
+    if (m) return;
+  const Rect view{w.view.x, w.view.y, w.view.x + w.view.w, w.view.y + w.view.h};
+  const int local = int(s.g().your_number) >= 1 ? int(s.g().your_number) : 1;
+  for (size_t i = 0; i < f.order.size(); ++i) {
+    auto* c = dynamic_cast<Card*>(f.order[i]);
+    if (!c || !c->visible) continue;
+    const RecordingCanvas::Item* it = first_sprite(f, i);
+    const SpriteInfo* si = it ? w.sprites().info(it->sprite) : nullptr;
+    if (!si) continue;
+    auto fault = [&](const char* what, double lx, double ly, const std::string& by) {
+      std::ostringstream m;
+      m << at << ": " << c->typeName() << (c->p == 0 ? " in play" : " of the fan") << " at ("
+        << std::lround(c->x) << ", " << std::lround(c->y) << ") " << what << " at its point (" << lx
+        << ", " << ly << ")" << by;
+      faults.push_back(m.str());
+    };
+    if (c->p == 0 && (c->dead == 1 || c->dead == 2)) {
+      auto handCard = [](Entity& e) {
+        auto* o = dynamic_cast<Card*>(&e);
+        return !o || !in_hand(*o);
+      };
+      for (double lx = 5; lx < si->w; lx += 15)
+        for (double ly = 5; ly < si->h; ly += 15) {
+          double px, py;
+          sprite_point(*it, *si, lx, ly, px, py);
+          if (const Entity* by = covered_after(f, i, w.sprites(), px, py, handCard)) {
+            fault("is hidden", lx, ly, std::string(" under ") + by->typeName());
+            lx = ly = 1e9;
+          }
+        }
+    } else if (c->p == local && c->dead == 0 && at_rest(*c)) {
+      auto onItsWay = [](Entity& e) {
+        auto* o = dynamic_cast<Card*>(&e);
+        return o && (!in_hand(*o) || !at_rest(*o));
+      };
+      // The rank stands 3 to 25 down the corner and the suit under it to 43, 4 to 21 across.
+      bool bad = false;
+      for (double lx : {4, 9, 14, 20})
+        for (double ly : {4, 11, 18, 25, 32, 39, 43}) {
+          if (bad) continue;
+          double px, py;
+          sprite_point(*it, *si, lx, ly, px, py);
+          if (!view.contains(px, py)) {
+            fault("shows its corner outside the view", lx, ly, "");
+            bad = true;
+          } else if (const Entity* by = covered_after(f, i, w.sprites(), px, py, onItsWay)) {
+            fault("has its corner covered", lx, ly, std::string(" by ") + by->typeName());
+            bad = true;
+          }
+        }
     }
   }
 }
@@ -354,17 +456,69 @@ TEST_P(Walk, EveryControlCanBePressedAndEveryTextReadOnEveryScreen) {
   ASSERT_TRUE(openError.empty()) << openError;
   const Shape& sh = GetParam();
   Scenario probe;
-  std::vector<std::string> controls, texts;
+  std::vector<std::string> controls, texts, table;
   auto states = walk_states(probe.w());
   ASSERT_GT(states.size(), 20u);
   for (const WalkState& st : states) {
     Scenario s;
     reach(s, st, sh.w, sh.h);
     check_controls(s, where(st.name, sh), controls);
+    check_table(s, where(st.name, sh), table);
     check_contrast(*app, s, sh, where(st.name, sh), texts);
   }
   EXPECT_TRUE(controls.empty()) << controls.size() << " controls out of reach:" << listed(controls);
   EXPECT_TRUE(texts.empty()) << texts.size() << " texts below 4.5:1:" << listed(texts);
+  EXPECT_TRUE(table.empty()) << table.size() << " cards hidden:" << listed(table);
+}
+
+// Seat 1 plays from the keys: a card of the led suit when it holds one, else its first card.
+void play_for_seat1(Scenario& s) {
+  GameState& g = s.g();
+  auto* t = s.find<controller>();
+  if (!t || g.your_turn != 1 || g.pick != 1 || g.pause1 || t->timerLeft(10) >= 0) return;
+  int pick = 0;
+  for (size_t i = 0; i < g.pile1.size(); ++i)
+    if (g.turn > 1 && t->card(g.pile1[i]) && t->card(g.pile1[i])->suit == int(g.suit)) {
+      pick = int(i);
+      break;
+    }
+  t->keyPickAt(pick);
+  t->playKeyPick();
+}
+
+// A whole deal played through at each window shape, with the normal and the large fan, looked
+// at every few frames: no card in play hides under a hand, and every card of the fan shows its
+// corner whatever the turn.
+TEST_P(Walk, TheCardsInPlayAndTheFansCornersShowThroughAWholeDeal) {
+  const Shape& sh = GetParam();
+  for (bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large cards" : "normal cards");
+    Scenario s;
+    reach(s, {"room0", "room0", 2, {}}, sh.w, sh.h);
+    s.g().options.keys = true;
+    s.g().options.largeCards = large;
+    std::vector<std::string> faults;
+    int frames = 0, looked = 0;
+    for (; frames < 20000 && s.w().screenName() == "room0"; ++frames) {
+      play_for_seat1(s);
+      s.step();
+      if (frames % 3 == 0) {
+        check_table(
+            s,
+            where(std::string(large ? "large" : "normal") + " frame " + std::to_string(frames), sh),
+            faults);
+        ++looked;
+      }
+    }
+    EXPECT_NE(s.w().screenName(), "room0") << "the deal never ended";
+    EXPECT_GT(looked, 100);
+    // The same fault seen in many frames is told once, at its first frame.
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (const std::string& m : faults)
+      if (seen.insert(m.substr(m.find("): ") + 3)).second) once.push_back(m);
+    EXPECT_TRUE(once.empty()) << once.size() << " cards hidden:" << listed(once);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Walk, ::testing::ValuesIn(kShapes), [](const auto& info) {

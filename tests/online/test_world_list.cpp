@@ -101,20 +101,27 @@ TEST(WorldList, RankChangePopupAndStoredRank) {
   struct Case {
     double prev;
     int now;
+    int rows;  // players on the list
     bool popup;
     double stored;  // NaN: not written
   };
   const double none = std::nan("");
-  for (const Case& c : {Case{10, 4, true, 4}, Case{4, 7, false, 7}, Case{5, 0, false, none},
-                        Case{4, 4, false, none},
-                        // New on the list at its first or last row: stored, so Your Scores
-                        // does not show 201 for a listed player.
-                        Case{200, 0, false, 0}, Case{200, 199, false, 199}}) {
-    SCOPED_TRACE(std::to_string(c.prev) + " -> " + std::to_string(c.now));
+  for (const Case& c :
+       {Case{10, 4, 200, true, 4}, Case{4, 7, 200, false, 7}, Case{5, 0, 200, false, none},
+        Case{4, 4, 200, false, none},
+        // New on the list at its first or last row: stored, so Your Scores
+        // does not show 201 for a listed player.
+        Case{200, 0, 200, false, 0}, Case{200, 199, 200, false, 199},
+        // New on the list anywhere else: nobody was passed, but it is stored.
+        Case{200, 1, 3, false, 1}, Case{200, 2, 3, false, 2}, Case{200, 4, 200, false, 4},
+        // Up to the last row: nobody below him to have passed.
+        Case{10, 2, 3, false, 2}, Case{10, 2, 4, true, 2}}) {
+    SCOPED_TRACE(std::to_string(c.prev) + " -> " + std::to_string(c.now) + " of " +
+                 std::to_string(c.rows));
     ListScenario s;
     s.be(c.now);
     s.g().prevRank = c.prev;
-    s.open("rChampsRoom", answer(ranked_rows(200)));
+    s.open("rChampsRoom", answer(ranked_rows(c.rows)));
     EXPECT_EQ(s.find<oYoupass>() != nullptr, c.popup);
     EXPECT_EQ(s.g().pause1, c.popup);
     double got = stored(s, "records.ini", "Records", "prevrank");
@@ -122,6 +129,41 @@ TEST(WorldList, RankChangePopupAndStoredRank) {
       EXPECT_TRUE(std::isnan(got)) << got;
     else
       EXPECT_EQ(got, c.stored);
+  }
+}
+
+// The rank shown is the player's place on the world list, and none before it is known or off
+// the list: never the "not ranked" place 201.
+TEST(WorldList, TheRankShownIsAPlaceOnTheListOrNone) {
+  struct Case {
+    const char* what;
+    const char* screen;
+    int me;  // the player's row; -1 for a guest
+    int rows;
+    const char* shown;  // the rank drawn, "" for none
+  };
+  const Case cases[] = {
+      // Its rows are yesterday's order: the world rank is known once the world list was seen.
+      {"Your Scores, 2nd of 3, the world list never seen", "rYesterdayScore", 1, 3, "-"},
+      {"Your Scores, a guest", "rYesterdayScore", -1, 3, "-"},
+      {"the world list, a guest", "rChampsRoom", -1, 3, ""},
+      {"the world list, 2nd of 3", "rChampsRoom", 1, 3, "2"},
+      {"today's list, a guest", "rTodayRoom", -1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListScenario s;
+    if (c.me >= 0) s.be(c.me);
+    ASSERT_EQ(s.g().prevRank, 200) << "no rank stored yet";
+    s.enter(c.screen);
+    s.step(2);
+    if (s.http.nextId > 0) s.answerLast(answer(ranked_rows(c.rows)));
+    s.step(5);
+    RecordingCanvas& seen = s.drawn();
+    EXPECT_FALSE(seen.hasText("201"));
+    if (*c.shown) {
+      EXPECT_TRUE(seen.hasText(c.shown));
+    }
   }
 }
 

@@ -86,7 +86,8 @@ TEST(NameScreen, SavingTheTypedName) {
     EXPECT_EQ(s.save("Name", "Pin"), s.g().pin);
     EXPECT_EQ(s.save("Name", "MyName"), c.display);
     EXPECT_EQ(s.save("Skip", "Skip"), "0");
-    EXPECT_EQ(s.g().goback, 0) << "the picture screen's face sets the way back anew";
+    EXPECT_EQ(s.g().goback, s.w().screenIndex("rEnterName"))
+        << "the picture screen leads back to the name screen";
   }
 }
 

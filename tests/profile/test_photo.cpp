@@ -123,24 +123,43 @@ TEST(PictureScreen, TheOwnFaceOffersThreeNewFaces) {
   EXPECT_NE(faces(s), first);
 }
 
-TEST(PictureScreen, KeysEndOrRestart) {
+// Escape, the back key and the back button all lead back to where the picture screen was
+// opened from, also after the own face offered new faces; none ends the game. R restarts.
+TEST(PictureScreen, EveryWayBackLeadsWhereThePlayerCameFrom) {
+  enum How { Escape, BackKey, Button };
   struct Case {
-    int key;
-    bool ended;
-    std::string screen;
+    How how;
+    bool newFacesFirst;
   };
-  // The back key's release also leads back, but the program has ended by then.
-  for (const Case& c : {Case{key::Escape, true, "rPhoto"}, Case{key::Back, true, ""},
-                        Case{'R', false, "boot"}}) {
+  for (const Case& c : {Case{Escape, false}, Case{BackKey, false}, Case{Button, false},
+                        Case{Escape, true}, Case{BackKey, true}}) {
+    SCOPED_TRACE(std::to_string(int(c.how)) + (c.newFacesFirst ? " after new faces" : ""));
     ProfileScenario s;
-    s.enter("rPhoto");
+    s.boot();
+    ASSERT_EQ(s.w().screenName(), "rPhotoMenu");
+    auto* me = s.find<oCharacterChosen>();
+    s.tap(me->x, me->y);
     s.step(3);
-    s.key(c.key);
-    EXPECT_EQ(s.w().ended(), c.ended) << c.key;
-    if (!c.screen.empty()) {
-      EXPECT_EQ(s.w().screenName(), c.screen) << c.key;
+    ASSERT_EQ(s.w().screenName(), "rPhoto");
+    if (c.newFacesFirst) {
+      me = s.find<oCharacterChosen>();
+      s.tap(me->x, me->y);
+      s.step(3);
+      ASSERT_EQ(s.w().screenName(), "rPhoto");
     }
+    if (c.how == Escape) s.key(key::Escape);
+    if (c.how == BackKey) s.key(key::Back);
+    if (c.how == Button) s.tapOn<oBacktoMenu>();
+    s.step(3);
+    EXPECT_FALSE(s.w().ended());
+    EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
   }
+  ProfileScenario s;
+  s.enter("rPhoto");
+  s.step(3);
+  s.key('R');
+  EXPECT_FALSE(s.w().ended());
+  EXPECT_EQ(s.w().screenName(), "boot");
 }
 
 TEST(WelcomeScreen, AFirstStartFaceIsDrawnByItsWholePartAndSentWithTwoDecimals) {

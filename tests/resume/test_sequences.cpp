@@ -13,6 +13,7 @@
 #include "table/DealKeeper.h"
 #include "table/DealRecord.h"
 #include "table/DealSounds.h"
+#include "table/EndOfDeal.h"
 #include "table/Resume.h"
 #include "tests/support/Scenario.h"
 
@@ -138,6 +139,41 @@ TEST(ResumeSequences, APauseBeforeTheKillKeepsTheRecordsFrames) {
   EXPECT_EQ(again.s.g().gamesplayed, ref.s.g().gamesplayed);
   EXPECT_EQ(again.s.g().gotaway, ref.s.g().gotaway);
   EXPECT_EQ(again.s.g().becametamzel, ref.s.g().becametamzel);
+}
+
+// A deal the player gave up at the table is not offered on the next start; one left by a kill
+// is, and a back key only asks.
+TEST(ResumeSequences, ADealGivenUpIsNotOfferedAgain) {
+  struct Case {
+    const char* how;
+    std::vector<std::pair<uint64_t, InputEvent>> keys;
+    bool yes;  // the question answered Yes
+    bool offered;
+  };
+  const Case cases[] = {
+      {"killed mid-deal", {}, false, true},
+      {"back key, question left open", {{300, key_up(key::Back)}}, false, true},
+      {"back key, then Yes", {{300, key_up(key::Back)}}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Disk disk;
+    {
+      Game run(disk, 5);
+      run.openTable();
+      run.play(600, c.keys);
+      ASSERT_EQ(run.s.w().screenName(), "room0");
+      if (c.yes) {
+        ASSERT_NE(run.s.find<oQuit>(), nullptr);
+        run.s.tapOn<o_Yes3>();
+        run.keeper.afterFrame(run.s.w());
+        EXPECT_EQ(run.s.w().screenName(), "rResult");
+      }
+      run.keepOn(disk);
+    }
+    Game next(disk, 7);
+    EXPECT_EQ(next.s.find<oResumeDeal>() != nullptr, c.offered);
+  }
 }
 
 // The developer's Space restarts the game from the table: the deal is offered again at once,

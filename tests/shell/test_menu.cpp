@@ -105,14 +105,36 @@ TEST(Menu, PlayButtonShowsItsCost) {
   for (const char* label : {"Play", "Help", "Record", "Champions"}) EXPECT_TRUE(d.hasText(label));
 }
 
-TEST(Menu, BackKeyOnTheMenuStampsTheClockAndEndsFiveFramesLater) {
+TEST(Menu, BackKeyOnTheMenuAsksFirstThenYesStampsTheClockAndEndsFiveFramesLater) {
   Scenario s;
   s.clock.set(at(2027, 4, 2, 8, 9, 10));
   s.boot();
   s.enter("menu");
-  s.step();
+  s.step(10);  // the energy board parks once, 5 frames after it came
   ASSERT_TRUE(s.g().timeUpdated);
+  // The key asks; the key again, or No, keeps the game.
+  for (bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "the key again" : "No");
+    s.keyUp(key::Back);
+    s.step(30);
+    ASSERT_NE(s.find<oQuitGame>(), nullptr);
+    EXPECT_TRUE(s.drawn().hasText("Quit Tamzel?"));
+    EXPECT_TRUE(s.g().pause1) << "the menu's buttons wait under the question";
+    EXPECT_FALSE(s.w().ended());
+    EXPECT_TRUE(s.g().timeUpdated);
+    if (byKey) {
+      s.keyUp(key::Back);
+    } else {
+      s.tapOn<oQuitGame_No>();
+    }
+    EXPECT_EQ(s.find<oQuitGame>(), nullptr);
+    EXPECT_FALSE(s.g().pause1);
+    s.step(30);
+    EXPECT_FALSE(s.w().ended());
+    EXPECT_EQ(s.w().screenName(), "menu");
+  }
   s.keyUp(key::Back);
+  s.tapOn<oQuitGame_Yes>();
   EXPECT_FALSE(s.g().timeUpdated);
   EXPECT_EQ(stored(s, "MyTime.ini", "Time", "hour"), 8);
   EXPECT_EQ(stored(s, "MyTime.ini", "Time", "min"), 9);

@@ -9,6 +9,7 @@
 #include "scores/Records.h"
 #include "shell/Menu.h"
 #include "shell/Rules.h"
+#include "table/EndOfDeal.h"
 #include "tests/support/Game.h"
 
 using namespace tz;
@@ -79,12 +80,13 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
       {"rTodayRoom", "WORLD tab", tap_on<oV_World>, "rChampsRoom"},
       {"rTodayRoom", "back key", back_key, "menu"},
       {"menu", "Play, overlay", pay_and_sit_down, "room0"},
-      {"room0", "back key",
+      {"room0", "back key, the question, Yes",
        [](Scenario& s) {
          table_back_control(s);
          back_key(s);
+         tap_on<o_Yes3>(s);
        },
-       "menu"},
+       "rResult"},
       {"rResult", "Continue", result_continue, "rThisDealScores"},
       {"rThisDealScores", "PLAY, overlay", pay_and_sit_down, "room0"},
       {"rThisDealScores", "back button", tap_on<oBacktoMenu>, "menu"},
@@ -113,6 +115,7 @@ TEST(Navigation, TheScreenMapThroughItsTriggers) {
   EXPECT_EQ(s.w().screenName(), "rEnterName");
   s.enter("menu");
   back_key(s);
+  tap_on<oQuitGame_Yes>(s);
   s.step(5);
   EXPECT_TRUE(s.w().ended());
 }
@@ -188,29 +191,45 @@ TEST(Navigation, InstructionPagesWrapAround) {
   EXPECT_EQ(s.w().screenName(), "menu");
 }
 
-TEST(Navigation, BackKeyAtTheTableLeavesTheDealCountedAsLost) {
-  Scenario s;
-  s.boot();
-  s.g().timeUpdated = true;
-  s.enter("menu");
-  double score = s.g().score, played0 = s.g().gamesplayed, lost0 = s.g().becametamzel;
-  auto* play = s.find<oButton_play>();
-  s.tap(play->x, play->y);
-  s.step(60);
-  tap_on<oLetsPlay>(s);
-  ASSERT_EQ(s.w().screenName(), "room0");
-  s.step(120);  // the table opens its deal and counts it as played and lost
-  double played = s.g().gamesplayed, lost = s.g().becametamzel;
-  EXPECT_EQ(played, played0 + 1);
-  EXPECT_EQ(lost, lost0 + 1);
-  table_back_control(s);
-  back_key(s);
-  EXPECT_EQ(s.w().screenName(), "menu");
-  EXPECT_EQ(s.count<oThisDeal>(), 0);
-  EXPECT_EQ(s.g().gamesplayed, played);
-  EXPECT_EQ(s.g().becametamzel, lost);
-  EXPECT_EQ(s.g().score, score);
-  EXPECT_FALSE(s.g().pause1);
+TEST(Navigation, BackAtTheTableAsksBeforeTheDealIsGivenUp) {
+  struct Case {
+    const char* how;
+    bool key;  // the back key, or a click on the back button
+  } cases[] = {{"back key", true}, {"back button", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Scenario s;
+    s.boot();
+    s.g().timeUpdated = true;
+    s.enter("menu");
+    double played0 = s.g().gamesplayed, lost0 = s.g().becametamzel;
+    auto* play = s.find<oButton_play>();
+    s.tap(play->x, play->y);
+    s.step(60);
+    tap_on<oLetsPlay>(s);
+    ASSERT_EQ(s.w().screenName(), "room0");
+    s.step(120);  // the table opens its deal and counts it as played and lost
+    EXPECT_EQ(s.g().gamesplayed, played0 + 1);
+    EXPECT_EQ(s.g().becametamzel, lost0 + 1);
+    auto back = [&] {
+      if (c.key)
+        back_key(s);
+      else
+        tap_on<oBacktoMenu>(s);
+    };
+    back();
+    EXPECT_EQ(s.w().screenName(), "room0") << "the deal goes on behind the question";
+    ASSERT_NE(s.find<oQuit>(), nullptr);
+    back();  // again: No
+    EXPECT_EQ(s.find<oQuit>(), nullptr);
+    s.step(30);
+    EXPECT_EQ(s.w().screenName(), "room0");
+    back();
+    tap_on<o_Yes3>(s);
+    EXPECT_EQ(s.w().screenName(), "rResult");
+    EXPECT_EQ(s.g().gamesplayed, played0 + 1);
+    EXPECT_EQ(s.g().becametamzel, lost0 + 1);
+  }
 }
 
 TEST(Navigation, TheTablesBackButtonAsksFirst) {

@@ -48,6 +48,10 @@ inline std::vector<WalkState> walk_states(World& w) {
   // The name prompt under the PLAY panel blinks every 30 frames: its other colour.
   out.push_back({"rThisDealScores-blink", "rThisDealScores", 150, {}});
   out.push_back({"room0-deal", "room0", 900, {}});
+  out.push_back({"room0-large", "room0", 900, [](Scenario& s) {
+                   s.g().options.largeCards = true;
+                   if (auto* t = s.find<controller>()) t->requestLayout();
+                 }});
   out.push_back({"room0-take", "room0", 240, [](Scenario& s) { s.w().create<o_takeCards>(0, 0); }});
   out.push_back({"room0-quit", "room0", 240,
                  [](Scenario& s) { open_quit_question(s.w(), "Do you want to#Go Back?"); }});
@@ -92,6 +96,10 @@ inline std::vector<WalkState> walk_states(World& w) {
                    write_stats(s.ini, sample_stats(s.w().clock().nowUtc()));
                    s.ini.close();
                    s.enter("rStatsRoom");
+                 }});
+  out.push_back({"menu-quit", "menu", 60, [](Scenario& s) {
+                   s.step(10);
+                   s.keyUp(key::Back);
                  }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;

@@ -142,12 +142,16 @@ TEST(EndOfDeal, NoClosesTheQuestionAndTheDealWentOnBehindIt) {
   EXPECT_EQ(tb.countOf(DealEvent::End), 0);
 }
 
-TEST(EndOfDeal, TheBackKeyLeavesTheTableAtOnceCountedAsLost) {
+TEST(EndOfDeal, TheBackKeyAsksAndYesLeavesTheTableCountedAsLost) {
   Table tb;
   EXPECT_EQ(tb.g().gamesplayed, 1);
   EXPECT_EQ(tb.g().becametamzel, 1);
   tb.keyUp(key::Back);
-  EXPECT_EQ(tb.w().screenName(), "menu");
+  EXPECT_EQ(tb.w().screenName(), "room0");
+  ASSERT_NE(tb.find<oQuit>(), nullptr);
+  EXPECT_TRUE(tb.drawn().hasText("Do you want to#Go Back?"));
+  tb.tapOn<o_Yes3>();
+  EXPECT_EQ(tb.w().screenName(), "rResult");
   EXPECT_EQ(tb.ini.get("records.ini", "Records", "gplayed"), "1");
   EXPECT_EQ(tb.ini.get("records.ini", "Records", "tamziself"), "1");
 }

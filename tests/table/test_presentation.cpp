@@ -220,14 +220,51 @@ TEST(Presentation, TheTurnBoxAndPlatesFollowTheTurn) {
     auto& seen = tb.drawn();
     const auto* text = text_drawn(seen, turn.box, fonts::Hack24);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->x, kTableW / 2);
-    EXPECT_EQ(text->y, 570);
+    // On the box, which stands right of the cards in play, clear of the fan (the layout test).
+    EXPECT_EQ(text->x, tb.find<oTurnbox>()->x);
+    EXPECT_EQ(text->y, tb.find<oTurnbox>()->y);
+    EXPECT_GT(text->x, kTableW / 2);
     EXPECT_EQ(text->color, col::white);
     int lit = 0;
     for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) lit += plate->frame;
     EXPECT_EQ(lit, 1);
     EXPECT_EQ(sprite_at(seen, tb.w(), "sPlate", kPlaceX[turn.seat], kPlaceY[turn.seat])->frame, 1);
     if (turn.seat == 1) tb.play1(card_02a);
+  }
+}
+
+// Once a round closes it is nobody's turn until the next leader's begins: the sign and the lit
+// plate of whoever played last do not stay, whoever that was.
+TEST(Presentation, BetweenRoundsTheTurnSignWaitsForTheNextLeader) {
+  struct Case {
+    int leader;  // seat 2 leads: seat 1 closes the round; seat 1 leads: seat 4 does
+  } cases[] = {{2}, {1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leader);
+    Table tb;
+    tb.lay(
+        {{{card_02a, card_09b}, {card_05a, card_03c}, {card_13a, card_04c}, {card_08a, card_05c}}});
+    if (c.leader == 1)
+      tb.seat1WillLead();
+    else
+      tb.leadBy(c.leader);
+    ASSERT_TRUE(tb.until([&] { return tb.myTurn(); }));
+    tb.tapCard(tb.g().turn > 1 && int(tb.g().suit) == card_suit(card_09b) ? card_09b : card_02a);
+    ASSERT_TRUE(tb.until([&] { return tb.g().turn == 6; })) << "the round never closed";
+    int looked = 0;
+    for (; looked < 200 && tb.g().turn == 6; ++looked) {
+      auto& seen = tb.drawn();
+      EXPECT_FALSE(text_drawn(seen, "Your Turn", fonts::Hack24)) << looked;
+      for (const char* n : {"POPY", "BABBU", "BALLU"})
+        EXPECT_FALSE(text_drawn(seen, n, fonts::Hack24)) << n << " " << looked;
+      for (auto* plate : sprites_drawn(seen, tb.w(), "sPlate")) EXPECT_EQ(plate->frame, 0);
+      EXPECT_TRUE(sprites_drawn(seen, tb.w(), "sRing").empty()) << looked;
+    }
+    EXPECT_GT(looked, 30) << "the cards lie and fly between rounds";
+    // The next leader's turn lights its sign again.
+    ASSERT_TRUE(tb.until([&] { return tb.g().turnPlayer != 0; }));
+    tb.step();
+    EXPECT_FALSE(tb.find<oTurnbox>()->name.empty());
   }
 }
 
@@ -339,9 +376,9 @@ TEST(Presentation, AResizeDuringADealLaysTheSeatsOutAgain) {
   ASSERT_GT(g.left, 100) << "a 4:3 view is narrower than the table";
   EXPECT_EQ(dp->px[2], g.left + 75);
   EXPECT_EQ(dp->px[4], g.right - 75);
-  // Too narrow to sit right of the fan: seat 1 moves up, level with seat 2.
+  // Too narrow to sit right of the fan: seat 1 moves up, above seat 2 on the other side.
   EXPECT_EQ(dp->px[1], g.right - 75);
-  EXPECT_EQ(dp->py[1], dp->py[2]);
+  EXPECT_LT(dp->py[1], dp->py[2]);
   EXPECT_EQ(tb.find<oCharacterChosen2>()->x, dp->px[2]);
   auto rings = tb.w().all<oTurnRing>();
   ASSERT_EQ(rings.size(), 4u);
