@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "online/Champs.h"
+#include "online/DealSubmit.h"
 #include "online/Leaders.h"
 #include "online/Today.h"
 #include "online/Version.h"
@@ -43,6 +44,7 @@ void populate_rThisDealScores(World& w) {
   l->xscale = l->yscale = 0.38;
   w.create<oPlayChamp>(g.xx, g.yy + 236);
   w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
+  w.create<oSubmit_Deal>(0, 0);
   // An interstitial after every third deal, while the player reads the score.
   if (g.gamesplayed > 0 && std::fmod(g.gamesplayed, 3) == 0) w.create<ads_int_show>(0, 0);
 }
