@@ -8,6 +8,7 @@
 #include "online/Version.h"
 #include "profile/EnterName.h"
 #include "scores/Energy.h"
+#include "shell/DayDeal.h"
 #include "shell/Decor.h"
 #include "shell/Rating.h"
 #include "table/EndOfDeal.h"
@@ -70,6 +71,12 @@ inline std::vector<WalkState> walk_states(World& w) {
                    s.g().tamzel = "POPY#is#TAMZEL";
                    s.g().dayDealDate = "2027-03-14";
                    s.g().dayDealSeed = 12345678901234567890ull;
+                 }});
+  out.push_back({"menu-day-played", "menu", 60, [](Scenario& s) {
+                   const std::string today = day_deal_date(s.clock.nowUtc());
+                   s.ini.files[kDayDealFile][today]["Result"] = "POPY#is#TAMZEL";
+                   s.ini.files[kDayDealFile][today]["Opened"] = "1";
+                   s.enter("menu");
                  }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;
