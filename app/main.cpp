@@ -521,16 +521,9 @@ int main(int argc, char** argv) {
   // with --record).
   lend_recorder(world, &recorder);
   recorder.listener = with_deal_sounds(world, recorder.listener);
-  // The ad overlays sit above the game: they see the pointer first, in display pixels. M is
-  // mute, except where letters type a name or code.
-  app.inputFilter = [&](const InputEvent& ev) {
-    bool keyM = (ev.type == InputType::KeyDown || ev.type == InputType::KeyUp) && ev.key == 'M';
-    if (keyM && !screen_takes_text(world)) {
-      if (ev.type == InputType::KeyDown) toggle_mute(world);
-      return true;
-    }
-    return adsFirst(ev);
-  };
+  // The ad overlays sit above the game: they see the pointer first, in display pixels. M
+  // reaches the game as any key does (it mutes there), scripted or typed alike.
+  app.inputFilter = adsFirst;
   world.enterScreenNow("boot");
 
   // Fixed 60 steps a second; the display's speed never changes the game's.

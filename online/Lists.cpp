@@ -110,10 +110,14 @@ void default_opponents(GameState& g) {
 }
 
 double world_score_to_send(const GameState& g) {
+  return world_score_to_send(g, g.myRank);
+}
+
+double world_score_to_send(const GameState& g, double rank) {
   if (g.name.empty()) return 0;
   // A rank past the end of the list is none: the list may have been shortened since it was
   // stored.
-  if (g.myRank >= g.lim) return g.score;
+  if (rank >= g.lim) return g.score;
   if (g.data_loaded_yesterdayScore) return g.score;
   return 0;
 }

@@ -50,6 +50,8 @@ void default_opponents(GameState& g);
 // The total the world screen sends: 0 without a name, the total when the player had no rank
 // or the yesterday screen found the player on the service, otherwise 0 (a list request).
 double world_score_to_send(const GameState& g);
+// The same rule for the given rank.
+double world_score_to_send(const GameState& g, double rank);
 
 // How far up a list of `filled` rows scrolls, in rows.
 int scroll_rows(int limit, int visible);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "online/Champs.h"
+#include "online/DealSubmit.h"
 #include "online/Leaders.h"
 #include "online/Today.h"
 #include "online/Version.h"
@@ -32,6 +33,8 @@ void populate_rTodayRoom(World& w) {
 // The deal-score screen stands here: its PLAY panel, which counts the deal, is the online one.
 void populate_rThisDealScores(World& w) {
   GameState& g = gs(w);
+  // The day's deal is over: the PLAY panel here deals ordinary cards, not the day's again.
+  g.dayDealSeed = 0;
   double H = w.screen().height;
   w.create<oBackground>(0, 0);
   w.create<backicon>(0, 0);
@@ -43,6 +46,7 @@ void populate_rThisDealScores(World& w) {
   l->xscale = l->yscale = 0.38;
   w.create<oPlayChamp>(g.xx, g.yy + 236);
   w.create<oBacktoMenu>(g.xx - 380, g.yy + 240);
+  w.create<oSubmit_Deal>(0, 0);
   // An interstitial after every third deal, while the player reads the score.
   if (g.gamesplayed > 0 && std::fmod(g.gamesplayed, 3) == 0) w.create<ads_int_show>(0, 0);
 }

@@ -110,6 +110,7 @@ void oThisDeal::stepB() {
   // Counted into the total once: a deal started from this screen must not count it again.
   g.thisDealTholaTaken = 0;
   stored = true;
+  if (auto* sender = world().find<DealScoreSender>()) sender->dealStored();
 }
 
 void oThisDeal::onStep() {

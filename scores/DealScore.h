@@ -19,6 +19,14 @@ class oBoardScore : public Entity {
   void follow();
 };
 
+// Told once the deal's score is stored; an entity of the online folder on the deal-score screen
+// answers for it and sends the new total to the score service.
+class DealScoreSender {
+ public:
+  virtual ~DealScoreSender() = default;
+  virtual void dealStored() = 0;
+};
+
 // The score of the deal just played: computed 5 frames after it is created (step A), awarded
 // and stored 5 frames later (step B), then shown with counters that run up to the values.
 class oThisDeal : public Entity, public DealScoreKeeper {

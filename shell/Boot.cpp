@@ -8,6 +8,7 @@
 #include "shell/GameState.h"
 #include "shell/Options.h"
 #include "shell/Persist.h"
+#include "shell/Sound.h"
 
 namespace tz {
 
@@ -277,6 +278,7 @@ void oFPS::onDraw(Canvas& c) {
 
 void oFPS::onKeyPress(int k) {
   if (k == key::F1) gs(world()).showFps = !gs(world()).showFps;
+  sound_key(world(), k);
 }
 
 }  // namespace tz

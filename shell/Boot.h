@@ -31,6 +31,7 @@ class Reset_View : public Entity {
 };
 
 // Developer overlay on every screen: the frame rate and the frame time; F1 shows and hides it.
+// Standing on every screen, it also hears the mute key.
 class oFPS : public Entity {
  public:
   TZ_ENTITY(oFPS)

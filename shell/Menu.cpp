@@ -4,6 +4,7 @@
 
 #include "shell/Boot.h"
 #include "shell/Counters.h"
+#include "shell/DayDeal.h"
 #include "shell/Draw.h"
 #include "shell/Faces.h"
 #include "shell/GameState.h"
@@ -146,8 +147,10 @@ void oLetsPlay::onDraw(Canvas& c) {
   GameState& g = gs(world());
   draw_veil(c, world());
   drawSelf(c);
-  DRAW_30(c);
-  draw_text_outline(c, x, y - 175, "Other Players", col::yellow, col::black, 1);
+  if (!draw_day_deal_heading(c, world(), x, y - 175)) {
+    DRAW_30(c);
+    draw_text_outline(c, x, y - 175, "Other Players", col::yellow, col::black, 1);
+  }
   SpriteId plate = world().sprites().find("spName");
   const std::string* names[3] = {&g.n2, &g.n3, &g.n4};
   for (int k = 0; k < 3; ++k) {

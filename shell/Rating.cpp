@@ -59,7 +59,9 @@ void oRateUs_Cont::onCreate() {
   ini.open("records.ini");
   ini.writeReal("Records", "rateCount", g.rateCount);
   ini.close();
-  if (is_rating_prompt_count(g.rateCount)) w.create<oRateUs>(w.screen().width / 2, g.yy);
+  // Asked only of a player who has played: a rating before the first deal rates nothing.
+  if (is_rating_prompt_count(g.rateCount) && g.gamesplayed > 0)
+    w.create<oRateUs>(w.screen().width / 2, g.yy);
 }
 
 void oRateUs::onCreate() {

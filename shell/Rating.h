@@ -18,7 +18,8 @@ bool open_store_page(World& w);
 // A button's sprite and its caption in the given preset and colour, outlined black.
 void draw_caption_button(Canvas& c, Button& b, void (*preset)(Canvas&), Color text, double outline);
 
-// Counts the visits and opens the prompt on its counts. Draws nothing.
+// Counts the visits and opens the prompt on its counts, once a deal has been played. Draws
+// nothing.
 class oRateUs_Cont : public Entity {
  public:
   TZ_ENTITY(oRateUs_Cont)

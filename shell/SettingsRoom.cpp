@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/Audio.h"
 #include "shell/About.h"
 #include "shell/Decor.h"
 #include "shell/Draw.h"
@@ -49,8 +48,6 @@ const char* oSettingRow::label() const {
       return "Large cards";
     case Speed:
       return "Game speed";
-    case Volume:
-      return "Sound volume";
     default:
       return "Sound";
   }
@@ -58,7 +55,6 @@ const char* oSettingRow::label() const {
 
 std::string oSettingRow::value() const {
   const TableOptions& o = gs(world()).options;
-  const Audio* a = world().lent<Audio>();
   switch (kind) {
     case Keys:
       return on_off(o.keys);
@@ -68,13 +64,9 @@ std::string oSettingRow::value() const {
       return on_off(o.largeCards);
     case Speed:
       return speed_name(o.speed);
-    case Volume:
-      if (!a) return "No device";
-      if (a->muted()) return "Muted";
-      return a->volume() > 0.8 ? "Loud" : a->volume() > 0.45 ? "Medium" : "Quiet";
     default:
-      if (!a) return "No device";
-      return a->muted() ? "Muted" : "On";
+      // The speaker's own steps, in its order: one row for the one choice.
+      return sound_choice(world());
   }
 }
 
@@ -96,11 +88,8 @@ void oSettingRow::onClick() {
                 : o.speed == Speed::Fast ? Speed::Slow
                                          : Speed::Normal;
       break;
-    case Volume:
-      step_volume(w);
-      return;
     default:
-      toggle_mute(w);
+      step_volume(w);
       return;
   }
   save_table_options(w);
@@ -157,8 +146,8 @@ void populate_rSettings(World& w) {
   w.create<oBacktoMenu>(cx - 400, 130);
   w.create<oSettingsTitle>(cx, 130);
   w.create<oButton_About>(cx + 380, 130);
-  const oSettingRow::Kind rows[] = {oSettingRow::Keys,  oSettingRow::FourColour, oSettingRow::Large,
-                                    oSettingRow::Speed, oSettingRow::Volume,     oSettingRow::Mute};
+  const oSettingRow::Kind rows[] = {oSettingRow::Keys, oSettingRow::FourColour, oSettingRow::Large,
+                                    oSettingRow::Speed, oSettingRow::Sound};
   double y = 215;
   for (auto k : rows) {
     w.create<oSettingRow>(cx + kRowX, y, k);

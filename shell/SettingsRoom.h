@@ -7,7 +7,7 @@ namespace tz {
 // right. Each release moves the choice on and stores it at once.
 class oSettingRow : public Button {
  public:
-  enum Kind { Keys, FourColour, Large, Speed, Volume, Mute };
+  enum Kind { Keys, FourColour, Large, Speed, Sound };
   TZ_ENTITY(oSettingRow)
   explicit oSettingRow(Kind kind = Keys) : kind(kind) {}
   void onCreate() override;

@@ -45,6 +45,13 @@ void toggle_mute(World& w) {
   save_sound_settings(w);
 }
 
+int volume_step(double v) {
+  int i = 0;
+  for (int k = 1; k < 3; ++k)
+    if (std::fabs(v - kSteps[k]) < std::fabs(v - kSteps[i])) i = k;
+  return i;
+}
+
 void step_volume(World& w) {
   Audio* a = w.lent<Audio>();
   if (!a) return;
@@ -52,16 +59,26 @@ void step_volume(World& w) {
     a->setMuted(false);
     a->setVolume(kSteps[0]);
   } else {
-    // The next step down from the nearest one; below the quietest comes silence.
-    int i = 0;
-    for (int k = 1; k < 3; ++k)
-      if (std::fabs(a->volume() - kSteps[k]) < std::fabs(a->volume() - kSteps[i])) i = k;
+    // Below the quietest comes silence.
+    int i = volume_step(a->volume());
     if (i == 2)
       a->setMuted(true);
     else
       a->setVolume(kSteps[i + 1]);
   }
   save_sound_settings(w);
+}
+
+const char* sound_choice(const World& w) {
+  const Audio* a = w.lent<Audio>();
+  if (!a) return "No device";
+  if (a->muted()) return "Muted";
+  static const char* const names[3] = {"Loud", "Medium", "Quiet"};
+  return names[volume_step(a->volume())];
+}
+
+void sound_key(World& w, int k) {
+  if (k == 'M' && !screen_takes_text(w)) toggle_mute(w);
 }
 
 bool screen_takes_text(const World& w) {

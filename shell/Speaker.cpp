@@ -51,8 +51,8 @@ void oSpeaker::onDraw(Canvas& c) {
     c.line(x + 7 * s, y + 8 * s, x + 19 * s, y - 8 * s, 3);
     return;
   }
-  // One wave per step of volume.
-  const int waves = a->volume() > 0.8 ? 3 : a->volume() > 0.45 ? 2 : 1;
+  // Three waves loud, two medium, one quiet.
+  const int waves = 3 - volume_step(a->volume());
   for (int k = 0; k < waves; ++k) {
     double r = (8 + 6 * k) * s;
     for (int i = -3; i < 3; ++i) {

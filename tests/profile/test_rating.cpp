@@ -13,14 +13,15 @@ TEST(RatingPrompt, OpensOnItsCountsOnly) {
     double before, after;
     bool prompt;
   };
-  const Case cases[] = {{0, 1, false},      {1, 2, false},     {2, 3, true},     {9, 10, true},
-                        {24, 25, true},     {26, 27, false},   {199, 200, true}, {224, 225, false},
-                        {249, 250, true},   {999, 1000, true}, {1000, 1001, false},
-                        {1049, 1050, false}};
+  const Case cases[] = {{0, 1, false},     {1, 2, false},       {2, 3, true},
+                        {9, 10, true},     {24, 25, true},      {26, 27, false},
+                        {199, 200, true},  {224, 225, false},   {249, 250, true},
+                        {999, 1000, true}, {1000, 1001, false}, {1049, 1050, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after);
     ProfileScenario s;
     s.g().rateCount = c.before;
+    s.g().gamesplayed = 1;  // the prompt asks only after a deal
     s.enter("rPhotoMenu");
     EXPECT_EQ(s.g().rateCount, c.after);
     EXPECT_EQ(s.stored("records.ini", "Records", "rateCount"), c.after);
@@ -32,13 +33,43 @@ TEST(RatingPrompt, OpensOnItsCountsOnly) {
   EXPECT_EQ(prompts, 26);
 }
 
+// The starts still count, but the prompt waits for a player who has played a deal: on its
+// count with none played it stays shut, and the next count asks once one was.
+TEST(RatingPrompt, AsksOnlyAfterADealWasPlayed) {
+  struct Case {
+    double before, played;
+    bool prompt;
+  };
+  const Case cases[] = {{2, 0, false}, {2, 1, true},   {9, 0, false},
+                        {9, 12, true}, {24, 0, false}, {5, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " starts, " + std::to_string(c.played) + " deals");
+    ProfileScenario s;
+    s.g().rateCount = c.before;
+    s.g().gamesplayed = c.played;
+    s.enter("rPhotoMenu");
+    EXPECT_EQ(s.g().rateCount, c.before + 1);
+    EXPECT_EQ(s.count<oRateUs>(), c.prompt ? 1 : 0);
+    EXPECT_EQ(s.g().pause1, c.prompt);
+  }
+  // From the files: the third start of a player who never played asks nothing.
+  ProfileScenario fresh;
+  for (int start = 1; start <= 3; ++start) {
+    fresh.boot();
+    fresh.step(2);
+    EXPECT_EQ(fresh.count<oRateUs>(), 0) << "start " << start;
+  }
+  EXPECT_EQ(fresh.stored("records.ini", "Records", "rateCount"), 3);
+}
+
 TEST(RatingPrompt, TheBoardBlocksTheScreenAndShowsItsTexts) {
   ProfileScenario s;
   s.g().rateCount = 2;
+  s.g().gamesplayed = 1;  // the prompt asks only after a deal
   s.enter("rPhotoMenu");
   RecordingCanvas& seen = s.drawn();
-  for (const char* t : {"Enjoy Playing Tamzel!", "Please Rate and Review", "Rate Now",
-                        "Remind me#Later"})
+  for (const char* t :
+       {"Enjoy Playing Tamzel!", "Please Rate and Review", "Rate Now", "Remind me#Later"})
     EXPECT_TRUE(seen.hasText(t)) << t;
   EXPECT_FALSE(seen.hasText("Already#Done"));
   // Continue and the face wait under the board.
@@ -67,6 +98,7 @@ TEST(RatingPrompt, TheThreeAnswers) {
     s.system.os = "android";
     s.g().now_pressed = c.nowPressed;
     s.g().rateCount = 9;
+    s.g().gamesplayed = 1;  // the prompt asks only after a deal
     s.enter("rPhotoMenu");
     EXPECT_EQ(s.count<oButton_Rate_Done>(), c.nowPressed == 1 ? 1 : 0);
     Entity* b = c.button == 0   ? static_cast<Entity*>(s.find<oButton_RateNow>())
@@ -94,6 +126,7 @@ TEST(RatingPrompt, AlreadyDoneStopsTheCounting) {
   ProfileScenario s;
   s.g().now_pressed = 2;
   s.g().rateCount = 2;
+  s.g().gamesplayed = 1;  // the prompt asks only after a deal
   s.enter("rPhotoMenu");
   EXPECT_EQ(s.g().rateCount, 2);
   EXPECT_EQ(s.count<oRateUs>(), 0);
@@ -104,6 +137,7 @@ TEST(RatingPrompt, LeavingTheWelcomeScreenUnderThePromptFreesTheNextScreen) {
   // The version check may move on while the prompt is open; Your Scores must not stay paused.
   ProfileScenario s;
   s.g().rateCount = 2;
+  s.g().gamesplayed = 1;  // the prompt asks only after a deal
   s.ini.files["check.ini"]["data"]["check"] = "4";
   s.enter("rPhotoMenu");
   ASSERT_TRUE(s.g().pause1);
@@ -134,6 +168,7 @@ TEST(RatingPrompt, WithoutAStorePageTheControlsSaySo) {
     s.system.os = c.os;
     s.g().settings.storeUrlOther = c.otherStore;
     s.g().rateCount = c.icon ? 0 : 2;
+    s.g().gamesplayed = 1;  // the prompt asks only after a deal
     s.enter("rPhotoMenu");
     ASSERT_EQ(s.count<oRateUs>(), c.icon ? 0 : 1);
     if (c.icon)

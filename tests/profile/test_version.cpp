@@ -93,8 +93,8 @@ TEST(VersionCheck, TheAnswerDecidesBetweenTheUpdatePromptAndGoingOn) {
       EXPECT_EQ(s.w().screenName(), "rPhotoMenu");
       EXPECT_EQ(s.count<oButton_Update>(), 1);
       EXPECT_EQ(s.count<oButton_UpdateLater>(), 1);
-      EXPECT_TRUE(s.drawn().hasText("New version available : " +
-                                    s.find<oCheckVersion>()->newVersion));
+      EXPECT_TRUE(
+          s.drawn().hasText("New version available : " + s.find<oCheckVersion>()->newVersion));
       s.tapOn<oButton_UpdateLater>();
       EXPECT_EQ(s.w().screenName(), "rYesterdayScore");
     } else {
@@ -184,6 +184,7 @@ TEST(VersionCheck, TheRatingPromptHoldsThePointerOverTheUpdatePrompt) {
   s.system.os = "android";
   s.ini.files["check.ini"]["data"]["check"] = "4";
   s.g().rateCount = 24;
+  s.g().gamesplayed = 1;  // the prompt asks only after a deal
   s.enter("rPhotoMenu");
   ASSERT_EQ(s.count<oRateUs>(), 1);
   s.http.answer(s.http.nextId - 1, version_answer("3099", "3099", "3099"));

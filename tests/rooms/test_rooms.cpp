@@ -390,8 +390,11 @@ TEST_F(SharedTable, TheDealsEndWaitsForThePostsStillOutAndGoesAgainUntilTheRoomH
   host.step(130);
   auto endPosts = [&] {
     std::vector<int> ids;
+    // The room's posts only: the deal-score screen sends the new total too.
     for (size_t i = 0; i < host.http.urls.size(); ++i)
-      if (std::stol(query_of(host.http.urls[i])["p1timer"]) % 100 == 20) ids.push_back(int(i) + 1);
+      if (host.http.urls[i].find(kScriptPostRoom) != std::string::npos &&
+          std::stol(query_of(host.http.urls[i])["p1timer"]) % 100 == 20)
+        ids.push_back(int(i) + 1);
     return ids;
   };
   auto room = [](const std::string& p1timer) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "online/Champs.h"
+#include "online/Protocol.h"
 #include "scores/DealScore.h"
 #include "scores/Records.h"
 #include "shell/Boot.h"
@@ -75,6 +76,92 @@ TEST(DealScore, GotAwayScoreTholaBonusAndEnergyBonus) {
     EXPECT_TRUE(d.hasText("Got Away Score : " + fmt_number(c.gotAway)));
     EXPECT_TRUE(d.hasText("   Thola Bonus : " + fmt_number(c.thola)));
     EXPECT_TRUE(d.hasText("  Energy Bonus : " + fmt_number(c.bonus)));
+  }
+}
+
+// The value of `key` in a request's query ("" when absent).
+std::string query_value(const std::string& url, const std::string& key) {
+  size_t at = url.find("&" + key + "=");
+  if (at == std::string::npos) at = url.find("?" + key + "=");
+  if (at == std::string::npos) return "";
+  size_t from = at + key.size() + 2;
+  return url.substr(from, url.find('&', from) - from);
+}
+
+// The score requests sent since `from`.
+std::vector<std::string> score_requests(Scenario& s, size_t from) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < s.http.urls.size(); ++i)
+    if (s.http.urls[i].find(kScriptWorld) != std::string::npos ||
+        s.http.urls[i].find(kScriptToday) != std::string::npos)
+      out.push_back(s.http.urls[i]);
+  return out;
+}
+
+// A deal's end sends its new total at once, as the world list would, not only when a list is
+// opened; nothing goes out offline or without a name.
+TEST(DealScore, ADealsEndSendsTheNewTotalOnceWhenOnline) {
+  struct Case {
+    const char* what;
+    bool network;
+    const char* name;
+    double prevRank;
+    bool yesterdayFound;
+    int sent;               // score requests
+    const char* totalSent;  // "" for the new total
+  } cases[] = {
+      {"online, never ranked", true, "ASHA------12345678", 200, false, 1, ""},
+      {"online, found on the service", true, "ASHA------12345678", 12, true, 1, ""},
+      {"online, ranked but unconfirmed: the list's own rule", true, "ASHA------12345678", 12, false,
+       1, "0"},
+      {"offline", false, "ASHA------12345678", 200, false, 0, ""},
+      {"no name", true, "", 200, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    s.system.network = c.network;
+    finish(s, {"POPY#is#TAMZEL", 3, 2, 50});
+    s.g().name = c.name;
+    s.g().prevRank = c.prevRank;
+    s.g().data_loaded_yesterdayScore = c.yesterdayFound;
+    const double total0 = s.g().score, today0 = s.g().todayScore;
+    const size_t before = s.http.urls.size();
+    s.step(200);
+    std::vector<std::string> sent = score_requests(s, before);
+    ASSERT_EQ(int(sent.size()), c.sent);
+    if (sent.empty()) continue;
+    EXPECT_NE(sent[0].find(kScriptWorld), std::string::npos);
+    const std::string total = *c.totalSent ? c.totalSent : fmt_number(total0 + 310);
+    EXPECT_EQ(query_value(sent[0], "score"), total);
+    EXPECT_EQ(query_value(sent[0], "todayscore"), fmt_number(today0 + 310));
+    EXPECT_EQ(query_value(sent[0], "name"), c.name);
+  }
+}
+
+// The service may be away or refuse: the player reads the deal's score as before.
+TEST(DealScore, AFailedSubmissionChangesNothingThePlayerSees) {
+  for (int status : {0, 7}) {
+    SCOPED_TRACE(status);
+    Scenario s;
+    finish(s, {"POPY#is#TAMZEL", 3, 0, 50});
+    s.g().name = "ASHA------12345678";
+    const size_t before = s.http.urls.size();
+    s.step(150);
+    ASSERT_EQ(score_requests(s, before).size(), 1u);
+    std::vector<std::string> shown;
+    for (const auto* t : s.drawn().texts()) shown.push_back(t->text);
+    const double total = s.g().score;
+    s.http.answer(s.http.nextId - 1, status == 0 ? "<score0>9</score0>" : "", status);
+    s.step(2);
+    std::vector<std::string> after;
+    for (const auto* t : s.drawn().texts()) after.push_back(t->text);
+    EXPECT_EQ(after, shown);
+    EXPECT_EQ(s.w().screenName(), "rThisDealScores");
+    EXPECT_EQ(s.w().message(), "");
+    EXPECT_FALSE(s.g().pause1);
+    EXPECT_EQ(s.g().score, total);
+    EXPECT_EQ(score_requests(s, before).size(), 1u) << "no retry";
   }
 }
 

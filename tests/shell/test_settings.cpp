@@ -30,7 +30,7 @@ TEST(Settings, TheCogOnTheMenuOpensTheScreenAndBackLeavesIt) {
   s.tapOn<oButton_Settings>();
   s.step();
   ASSERT_EQ(s.w().screenName(), "rSettings");
-  EXPECT_EQ(s.count<oSettingRow>(), 6);
+  EXPECT_EQ(s.count<oSettingRow>(), 5);
   s.tapOn<oBacktoMenu>();
   s.step();
   EXPECT_EQ(s.w().screenName(), "menu");
@@ -118,29 +118,42 @@ TEST(Settings, AFileThatDoesNotReadAsAChoiceGivesTheDefaults) {
   }
 }
 
-TEST(Settings, TheSoundRowStepsTheVolumeAndMutesThroughTheSpeakersChoices) {
+// One row for the one sound choice: it walks the speaker's steps and says the speaker's words.
+TEST(Settings, TheSoundRowIsOneRowThatStepsAsTheSpeakerDoes) {
   Scenario s;
   RecordingAudio audio;
   s.w().lend<Audio>(&audio);
-  audio.setVolume(1.0);
+  audio.setVolume(0.8);  // a first start's volume: loud
   s.enter("rSettings");
   s.step();
-  oSettingRow* volume = row(s, oSettingRow::Volume);
-  oSettingRow* mute = row(s, oSettingRow::Mute);
-  ASSERT_TRUE(volume && mute);
-  EXPECT_EQ(volume->value(), "Loud");
-  s.tap(volume->x, volume->y);
-  EXPECT_EQ(volume->value(), "Medium");
-  EXPECT_DOUBLE_EQ(audio.volume(), 0.6);
-  s.tap(mute->x, mute->y);
-  EXPECT_TRUE(audio.muted());
-  EXPECT_EQ(mute->value(), "Muted");
-  EXPECT_EQ(s.ini.get("sound.ini", "Sound", "Muted"), "1");
-  s.tap(mute->x, mute->y);
-  EXPECT_FALSE(audio.muted());
-  EXPECT_DOUBLE_EQ(audio.volume(), 0.6);  // unmuting keeps the step
+  int soundRows = 0;
+  for (oSettingRow* r : s.w().all<oSettingRow>())
+    soundRows += std::string(r->label()).find("Sound") != std::string::npos;
+  EXPECT_EQ(soundRows, 1);
+  oSettingRow* sound = row(s, oSettingRow::Sound);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_STREQ(sound->label(), "Sound");
+  EXPECT_EQ(sound->value(), "Loud");
+  struct Step {
+    const char* shown;
+    double volume;
+    bool muted;
+  } steps[] = {
+      {"Medium", 0.6, false}, {"Quiet", 0.3, false}, {"Muted", 0.3, true}, {"Loud", 1.0, false}};
+  for (const Step& st : steps) {
+    s.tap(sound->x, sound->y);
+    EXPECT_EQ(sound->value(), st.shown);
+    EXPECT_DOUBLE_EQ(audio.volume(), st.volume) << st.shown;
+    EXPECT_EQ(audio.muted(), st.muted) << st.shown;
+    EXPECT_EQ(s.ini.get("sound.ini", "Sound", "Muted"), st.muted ? "1" : "0");
+  }
   EXPECT_EQ(options_line(s.g().options), "---Normal");
   s.w().lend<Audio>(nullptr);
+  // Without a sound device the row says so and changes nothing.
+  s.step();
+  EXPECT_EQ(sound->value(), "No device");
+  s.tap(sound->x, sound->y);
+  EXPECT_EQ(sound->value(), "No device");
 }
 
 }  // namespace

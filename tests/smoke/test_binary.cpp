@@ -201,7 +201,7 @@ TEST(Binary, RateNowWithoutAStorePageSaysSo) {
   fs::path d = tempDir();
   fs::path data = d / "data";
   fs::create_directories(data);
-  writeFile(data / "records.ini", "[Records]\nrateCount=2\n");
+  writeFile(data / "records.ini", "[Records]\nrateCount=2\ngplayed=1\n");
   fs::path script = writeFile(d / "rate.txt", "# Rate Now\n30 press 762 566\n31 release 762 566\n");
   Outcome r = run(bin + " --headless --frames 80 --offline --data-dir " + data.string() +
                   " --input " + script.string());

@@ -187,6 +187,62 @@ TEST_F(SoundGame, TheSpeakerStepsDownToMutedAndBackAndIsStoredApartFromTheGamesF
   EXPECT_EQ(audio.count(snd(Sound::Button)), 4);
 }
 
+// What the speaker shows: its lines (the waves, or the red cross) with their colours.
+std::string speaker_picture(oSpeaker& sp) {
+  RecordingCanvas c;
+  sp.onDraw(c);
+  std::string picture;
+  for (const auto& it : c.items)
+    if (it.op == RecordingCanvas::Op::Line)
+      picture += std::to_string(it.color.r) + "," + std::to_string(it.color.g) + " ";
+  return picture;
+}
+
+TEST_F(SoundGame, EverySpeakerStepLooksDifferentFromTheFirstStart) {
+  // A first start has no sound.ini: its volume (0.8) lies between two steps.
+  sc.enter("menu");
+  load_sound_settings(sc.w());
+  sc.w().frame(nullptr);
+  oSpeaker* sp = sc.w().find<oSpeaker>();
+  ASSERT_NE(sp, nullptr);
+  std::vector<std::string> pictures = {speaker_picture(*sp)};
+  for (int click = 0; click < 4; ++click) {
+    sc.tap(sp->x, sp->y);
+    pictures.push_back(speaker_picture(*sp));
+  }
+  // Loud, medium, quiet, muted, and loud again.
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t j = i + 1; j < 4; ++j)
+      EXPECT_NE(pictures[i], pictures[j]) << "steps " << i << " and " << j;
+  EXPECT_EQ(pictures[4], pictures[0]);
+  EXPECT_FALSE(pictures[3].empty());
+}
+
+TEST_F(SoundGame, MMutesAndUnmutesAtTheSameStepButTypesWhereLettersDo) {
+  struct Case {
+    const char* screen;
+    bool mutes;
+  } cases[] = {{"menu", true}, {"room0", true}, {"rSettings", true}, {"rEnterName", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    audio.setVolume(0.6);
+    audio.setMuted(false);
+    sc.enter(c.screen);
+    sc.step();
+    sc.key('M');
+    EXPECT_EQ(audio.muted(), c.mutes);
+    if (c.mutes) {
+      EXPECT_EQ(sc.ini.get("sound.ini", "Sound", "Muted"), "1");
+    }
+    sc.key('M');
+    EXPECT_FALSE(audio.muted());
+    EXPECT_DOUBLE_EQ(audio.volume(), 0.6);
+    if (c.mutes) {
+      EXPECT_EQ(sc.ini.get("sound.ini", "Sound", "Muted"), "0");
+    }
+  }
+}
+
 TEST_F(SoundGame, StoredChoicesComeBackClampedToWhatTheSpeakerKnows) {
   struct Case {
     const char* volume;

@@ -9,6 +9,7 @@
 #include "profile/EnterName.h"
 #include "scores/Energy.h"
 #include "scores/Stats.h"
+#include "shell/DayDeal.h"
 #include "shell/Decor.h"
 #include "shell/Rating.h"
 #include "table/EndOfDeal.h"
@@ -100,6 +101,12 @@ inline std::vector<WalkState> walk_states(World& w) {
   out.push_back({"menu-quit", "menu", 60, [](Scenario& s) {
                    s.step(10);
                    s.keyUp(key::Back);
+                 }});
+  out.push_back({"menu-day-played", "menu", 60, [](Scenario& s) {
+                   const std::string today = day_deal_date(s.clock.nowUtc());
+                   s.ini.files[kDayDealFile][today]["Result"] = "POPY#is#TAMZEL";
+                   s.ini.files[kDayDealFile][today]["Opened"] = "1";
+                   s.enter("menu");
                  }});
   out.push_back({"menu-energy", "menu", 60, [](Scenario& s) {
                    s.g().energy = 50;
