@@ -130,6 +130,8 @@ void oPlayChamp::onGlobalRelease() {
     g.otherPlaying.insert(g.otherPlaying.end(), {g.n2, g.n3, g.n4});
     g.multiplayer_mod = false;
     g.your_number = 1;
+    // The day's deal is over (and counted by now): PLAY deals ordinary cards, not the day's again.
+    g.dayDealSeed = 0;
     pay_for_deal(w);
     spent = true;
     setTimer(1, 1);

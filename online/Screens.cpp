@@ -33,8 +33,6 @@ void populate_rTodayRoom(World& w) {
 // The deal-score screen stands here: its PLAY panel, which counts the deal, is the online one.
 void populate_rThisDealScores(World& w) {
   GameState& g = gs(w);
-  // The day's deal is over: the PLAY panel here deals ordinary cards, not the day's again.
-  g.dayDealSeed = 0;
   double H = w.screen().height;
   w.create<oBackground>(0, 0);
   w.create<backicon>(0, 0);
