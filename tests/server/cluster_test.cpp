@@ -240,3 +240,21 @@ TEST(PostgresFrontEnds, KillingOneOfTwoUnderLoadLosesNoAcknowledgedWrite) {
         EXPECT_EQ(p->total, 1000 + i);
     }
 }
+
+// A pull held on one front end is answered by a post through another: the database tells every
+// front end of the change.
+TEST(PostgresFrontEnds, APostOnOneFrontEndAnswersThePullHeldOnTheOther) {
+    TwoFrontEnds f;
+    std::string map(52, '1');
+    const std::string seen = row(f.a.get(post({"10", "ACROSS", "0", "0", "ANNA", "", map})).body, "rev", 0);
+    std::string got;
+    std::thread friend_device([&] {
+        Client c(f.a.port());
+        got = c.get(pull({"0", "ACROSS", "0", "0", "", "BERT", "", "&wait=20&rev=" + seen})).body;
+    });
+    while (f.a.service.held_pulls() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    map[0] = '0';
+    ASSERT_EQ(f.b.get(post({"10", "ACROSS", "0", "0", "ANNA", "", map})).status, 200);
+    friend_device.join();
+    EXPECT_EQ(row(got, "map", 0), map);
+}
