@@ -71,6 +71,7 @@ void oSubmit_Room::pull() {
                         more))
     return;
   pullOut = rq.get;
+  pullHeld_ = held;
   w.create<oPulling>(0, 0);
 }
 
@@ -224,6 +225,7 @@ void oSubmit_Room::onHttp(const HttpEvent& ev) {
     return;
   }
   appliedId_ = std::max(appliedId_, ev.id);
+  if (pulled && pullHeld_) ++heldAnswers;
   rq.get = ev.id;
   handle_answer(rq, ev, [this](const std::string& r_str) { return readRooms(r_str); });
 }

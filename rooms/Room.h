@@ -50,12 +50,13 @@ class oSubmit_Room : public Entity {
 
   int postOut = -1, pullOut = -1;  // the request of each kind in flight
   long heardAt = 0;                // the frame of the last answer from the service
+  int heldAnswers = 0;             // answers of held pulls taken: the room's changes pushed
   bool reconnecting() const;
 
  private:
   bool readRooms(const std::string& r_str);
   void pull();
-  bool postWanted_ = false, pullWanted_ = false;
+  bool postWanted_ = false, pullWanted_ = false, pullHeld_ = false;
   int appliedId_ = -1;
   double appliedRev_ = -1;
 };
