@@ -53,8 +53,14 @@ void oSubmit_Room::askPull(int frames) {
     setTimer(0, frames);
 }
 
+// Silent too long, with a request out longer than its answer may take: a held pull may
+// rightly stay unanswered for the whole time the service holds it.
 bool oSubmit_Room::reconnecting() const {
-  return long(const_cast<oSubmit_Room*>(this)->world().frameNo()) - heardAt > kSilentFrames;
+  const long now = long(const_cast<oSubmit_Room*>(this)->world().frameNo());
+  const long pullMay = kSilentFrames + (pullHeld_ ? kHoldSeconds * 60 : 0);
+  const bool overdue = (postOut >= 0 && now - postSentAt > kSilentFrames) ||
+                       (pullOut >= 0 && now - pullSentAt > pullMay);
+  return overdue && now - heardAt > kSilentFrames;
 }
 
 void oSubmit_Room::pull() {
@@ -71,6 +77,7 @@ void oSubmit_Room::pull() {
                         more))
     return;
   pullOut = rq.get;
+  pullSentAt = long(w.frameNo());
   pullHeld_ = held;
   w.create<oPulling>(0, 0);
 }
@@ -110,7 +117,10 @@ void oSubmit_Room::postNow() {
   World& w = world();
   GameState& g = gs(w);
   if (guestTimer) g.p2timer = guestTimer();
-  if (post_room(w, rq, salt, hostTimer ? hostTimer() : 10, g.turn)) postOut = rq.get;
+  if (post_room(w, rq, salt, hostTimer ? hostTimer() : 10, g.turn)) {
+    postOut = rq.get;
+    postSentAt = long(w.frameNo());
+  }
 }
 
 bool post_room(World& w, RequestState& rq, const std::string& salt, double p1timer, double turn) {
@@ -284,7 +294,7 @@ void oSubmit_Room::onDraw(Canvas& c) {
   World& w = world();
   GameState& g = gs(w);
   // A device that has heard nothing for a while says so, where a request of its own is out.
-  if (network_present(w) && (postOut >= 0 || pullOut >= 0) && reconnecting()) {
+  if (network_present(w) && reconnecting()) {
     DRAW_30(c);
     draw_text_outline(c, w.screen().width / 2, 60, kReconnecting, col::yellow, col::black, 1);
   }

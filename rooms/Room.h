@@ -49,8 +49,9 @@ class oSubmit_Room : public Entity {
   bool holdPulls = false;
 
   int postOut = -1, pullOut = -1;  // the request of each kind in flight
-  long heardAt = 0;                // the frame of the last answer from the service
-  int heldAnswers = 0;             // answers of held pulls taken: the room's changes pushed
+  long postSentAt = 0, pullSentAt = 0;
+  long heardAt = 0;     // the frame of the last answer from the service
+  int heldAnswers = 0;  // answers of held pulls taken: the room's changes pushed
   bool reconnecting() const;
 
  private:

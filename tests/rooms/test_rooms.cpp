@@ -700,3 +700,33 @@ TEST(SlowLink, TheFriendsCardLeavesHisFanAtOnceAndComesBackOnARefusal) {
     EXPECT_EQ(play->refusalsSeen, refused ? 1 : 0);
   }
 }
+
+// Three seconds without a word while a request is overdue: the device says so, and stops once
+// an answer comes. A pull the service may hold is not overdue while it may be held.
+TEST(SlowLink, ReconnectingShowsOnlyWhileARequestIsOverdue) {
+  Device wait("POPY");
+  wait.g().your_number = 2;
+  wait.g().lobbySearch = "HJKLMN";
+  wait.g().roomKeysRead = true;
+  wait.enter("rLobbyWait");
+  wait.step(2);
+  ASSERT_GE(wait.find<oSubmit_Room>()->pullOut, 0);
+  wait.step(kHoldSeconds * 60);
+  EXPECT_FALSE(wait.drawn().hasText(kReconnecting)) << "a held pull is silent by design";
+  wait.step(kSilentFrames);
+  EXPECT_TRUE(wait.drawn().hasText(kReconnecting)) << "held past its time";
+
+  Device fr("POPY");
+  fr.g().your_number = 2;
+  fr.g().lobbySearch = "HJKLMN";
+  fr.g().MyMap = dealt_map();
+  fr.enter("room0_Multi");
+  fr.step(kSilentFrames - 10);
+  EXPECT_FALSE(fr.drawn().hasText(kReconnecting));
+  fr.step(20);
+  EXPECT_TRUE(fr.drawn().hasText(kReconnecting)) << "the friend's post out for three seconds";
+  auto* room = fr.find<oSubmit_Room>();
+  fr.http.answer(room->postOut, room_with("HJKLMN", dealt_map(), "10"));
+  fr.step();
+  EXPECT_FALSE(fr.drawn().hasText(kReconnecting));
+}
