@@ -70,7 +70,7 @@ bool oMulti_Cont::apply(const std::string& map) {
     const int to = map[size_t(c->card)] - '0';
     // His own choice stays on its way to the table until the host has answered it.
     if (me && me->holds(c->card)) continue;
-    if (me && c->p == seat && to == 0) me->playedForHim(c->card);
+    if (me && c->p == seat && to != seat) me->playedForHim(c->card);
     c->p = to;
   }
   for (Card* c : t->cards())

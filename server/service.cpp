@@ -659,9 +659,14 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             rm.p4face = f.number_if_given("p4face", kMaxFace);
             // The host's table is the host's: a guest's post says nothing of its seats.
             if (!rm.p2name.empty()) rm.p3name = rm.p4name = rm.p1face = rm.p3face = rm.p4face = "";
+            // Longer than the other numbers: a host seeds its sequence from the clock in ms.
             auto given = [&f](std::string_view key, std::int64_t max) {
-                const std::string v = f.number_if_given(key, max);
-                return v.empty() ? std::int64_t{0} : std::stoll(v);
+                const std::string v = f.checked_if_given(key, [](std::string_view t) {
+                    return !t.empty() && t.size() <= 16 && all_of(t, is_digit);
+                });
+                const std::int64_t n = v.empty() ? 0 : std::stoll(v);
+                if (n > max) Fields::bad(key);
+                return n;
             };
             if (info->script == Script::Post) {
                 rm.seq = rm.p2name.empty() ? given("seq", kMaxSeq) : 0;

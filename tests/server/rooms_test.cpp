@@ -214,13 +214,14 @@ TEST_P(Rooms, AHostPostOlderThanTheStoredOneIsNeverStored) {
         std::string map, seq;
         std::string stored;  // the map answered and then pulled
     };
+    // Numbers as a host makes them: seeded from the clock in milliseconds.
     const Step steps[] = {
-        {"the first numbered post", played_map(1), "5000", played_map(1)},
-        {"an older one, overtaken", played_map(2), "4000", played_map(1)},
-        {"the same number again", played_map(3), "5000", played_map(1)},
-        {"a newer one", played_map(4), "5001", played_map(4)},
+        {"the first numbered post", played_map(1), "1767355200005", played_map(1)},
+        {"an older one, overtaken", played_map(2), "1767355200004", played_map(1)},
+        {"the same number again", played_map(3), "1767355200005", played_map(1)},
+        {"a newer one", played_map(4), "1767355201000", played_map(4)},
         {"a device that numbers nothing", played_map(5), "", played_map(5)},
-        {"and an older number after it still loses", played_map(6), "4999", played_map(5)},
+        {"and an older number after it still loses", played_map(6), "1767355200999", played_map(5)},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
@@ -229,10 +230,12 @@ TEST_P(Rooms, AHostPostOlderThanTheStoredOneIsNeverStored) {
         EXPECT_EQ(row(answered.body, "map", 0), st.stored);
         EXPECT_EQ(row(s.get(pull_room("SEQSEQ")).body, "map", 0), st.stored);
     }
-    EXPECT_EQ(row(s.get(pull_room("SEQSEQ")).body, "seq", 0), "5001");
+    EXPECT_EQ(row(s.get(pull_room("SEQSEQ")).body, "seq", 0), "1767355201000");
     // A guest's post carries no number of the host's.
-    EXPECT_EQ(s.get(post({"10", "SEQSEQ", "0", "0", "ANNA", "BERT", "", "&seq=9000"})).status, 200);
-    EXPECT_EQ(row(s.get(host_post("SEQSEQ", played_map(7), "5002")).body, "map", 0), played_map(7));
+    EXPECT_EQ(s.get(post({"10", "SEQSEQ", "0", "0", "ANNA", "BERT", "", "&seq=9767355201000"})).status, 200);
+    EXPECT_EQ(row(s.get(host_post("SEQSEQ", played_map(7), "1767355201001")).body, "map", 0), played_map(7));
+    // Past a double's whole numbers is no sequence.
+    EXPECT_EQ(s.get(host_post("SEQSEQ", played_map(8), "9007199254740992")).status, 400);
 }
 
 // A pull with `wait` is held until its room changes past the change it saw; a post that changes
