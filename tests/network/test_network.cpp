@@ -38,8 +38,8 @@ uint16_t port_of(const std::string& base) {
   return uint16_t(std::stoi(base.substr(at + 1)));
 }
 
-// The room as the service holds it, asked for past every proxy.
-std::string stored_map(uint16_t port, const std::string& code) {
+// A field of the room as the service holds it, asked for past every proxy.
+std::string stored(uint16_t port, const std::string& code, const char* field = "map") {
   OpenSslMd5 md5;
   const std::string url = build_request_url(
       md5, "", kScriptPullRoom,
@@ -55,7 +55,7 @@ std::string stored_map(uint16_t port, const std::string& code) {
   std::array<char, 4096> buf{};
   for (size_t n; (n = s.read_some(boost::asio::buffer(buf), ec)) > 0 || !ec;)
     answer.append(buf.data(), n);
-  return Tags(answer).row("map", 0);
+  return Tags(answer).row(field, 0);
 }
 
 // Every map one table showed (the host's) or applied (the friend's, whose own card moves ahead
@@ -205,8 +205,7 @@ TEST_F(Network, AHostPostHeldBackIsNeverStoredOverANewerOneNorApplied) {
       *host, *fr, [&] { return !host->link.holding() && ++frames > 120; }, 20,
       [&] {
         watch();
-        if (frames % 10 == 0 && !host->link.holding())
-          storedOlder |= stored_map(port, code) == heldMap;
+        if (frames % 10 == 0 && !host->link.holding()) storedOlder |= stored(port, code) == heldMap;
       }));
   EXPECT_FALSE(storedOlder) << "the held post was stored over the table's";
   EXPECT_EQ(std::count(friendMaps.maps.begin(), friendMaps.maps.end(), heldMap), 0);
@@ -302,6 +301,14 @@ TEST_F(Network, HeldPullsCarryTheMovesAndThePlainProtocolStillPlays) {
       return std::any_of(r.begin(), r.end(),
                          [key](const std::string& q) { return q.find(key) != std::string::npos; });
     };
+    // A host that numbers its posts has them stored: its last answered post's number is the
+    // room's, none was refused for the key.
+    if (!c.plainHost) {
+      run(
+          {host.get(), fr.get()}, [&] { return host->room()->postOut < 0; }, 5);
+      EXPECT_EQ(stored(port_of(service_->base()), host->d().g().roomname, "seq"),
+                fmt_number(host->d().g().roomSeq));
+    }
     EXPECT_EQ(sent(*fr, "&wait="), !c.plainFriend);
     EXPECT_EQ(sent(*host, "&seq="), !c.plainHost);
     if (!c.plainFriend) {
