@@ -595,27 +595,35 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
 namespace {
 class RoomTold final : public pqxx::notification_receiver {
 public:
-    RoomTold(pqxx::connection_base& c, const std::function<void(const std::string&)>& changed)
-        : pqxx::notification_receiver(c, "tamzel_rooms"), changed_(changed) {}
-    void operator()(const std::string& payload, int) override { changed_(payload); }
+    RoomTold(pqxx::connection_base& c, std::function<void(const std::string&)> told)
+        : pqxx::notification_receiver(c, "tamzel_rooms"), told_(std::move(told)) {}
+    void operator()(const std::string& payload, int) override { told_(payload); }
 
 private:
-    const std::function<void(const std::string&)>& changed_;
+    std::function<void(const std::string&)> told_;
 };
 }  // namespace
 
 void PgStorage::watch_rooms(std::function<void(const std::string&)> changed) {
-    if (listener_.joinable()) return;
-    listener_ = std::thread([this, changed = std::move(changed)] { listen_loop(changed); });
+    {
+        std::lock_guard lock(watch_mu_);
+        watch_ = std::move(changed);
+        if (!watch_ || listener_.joinable()) return;
+    }
+    listener_ = std::thread([this] { listen_loop(); });
 }
 
-void PgStorage::listen_loop(std::function<void(const std::string&)> changed) {
+void PgStorage::listen_loop() {
+    auto tell = [this](const std::string& room) {
+        std::lock_guard lock(watch_mu_);
+        if (watch_) watch_(room);
+    };
     while (!listen_stop_) {
         try {
             pqxx::connection c(url_);
-            RoomTold told(c, changed);
+            RoomTold told(c, tell);
             // What was told while no connection listened is unknown: every held pull looks again.
-            changed("");
+            tell("");
             // A short wait, so a stop is seen soon.
             while (!listen_stop_) c.await_notification(0, 200000);
         } catch (const std::exception& e) {

@@ -3,7 +3,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <atomic>
 #include <vector>
 
 namespace tamzel::server {
@@ -20,11 +19,23 @@ struct RoomWaits::Waiter {
 RoomWaits::RoomWaits() : work_(boost::asio::make_work_guard(ioc_)), thread_([this] { ioc_.run(); }) {}
 
 RoomWaits::~RoomWaits() {
+    stopping_ = true;  // the connections an answer would go to are gone
+    std::vector<std::shared_ptr<Waiter>> all;
+    {
+        std::lock_guard lock(mu_);
+        for (auto& [k, w] : by_room_) all.push_back(w);
+        by_room_.clear();
+    }
+    // Every timer ends on its own thread and the thread runs out of work: a timer destroyed
+    // with its handler still queued in a stopped io_context is destroyed twice.
+    boost::asio::post(ioc_, [all = std::move(all)] {
+        for (auto& w : all) {
+            w->gone = true;
+            w->timer.cancel();
+        }
+    });
     work_.reset();
-    ioc_.stop();
     thread_.join();
-    std::lock_guard lock(mu_);
-    by_room_.clear();
 }
 
 void RoomWaits::hold(const std::string& room, std::int64_t seen, std::chrono::milliseconds wait,
@@ -56,8 +67,11 @@ void RoomWaits::release(const std::shared_ptr<Waiter>& w) {
                 break;
             }
     }
-    boost::asio::post(ioc_, [w] { w->timer.cancel(); });
-    w->fire();
+    // Answered from the timers' thread, never from a storage thread that told the change.
+    boost::asio::post(ioc_, [this, w] {
+        w->timer.cancel();
+        if (!stopping_) w->fire();
+    });
 }
 
 void RoomWaits::changed(const std::string& room, std::int64_t rev) {
@@ -73,6 +87,14 @@ void RoomWaits::changed(const std::string& room, std::int64_t rev) {
         }
     }
     for (auto& w : go) release(w);
+}
+
+std::vector<std::string> RoomWaits::rooms() const {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& [k, w] : by_room_)
+        if (out.empty() || out.back() != k) out.push_back(k);
+    return out;
 }
 
 std::size_t RoomWaits::held() const {

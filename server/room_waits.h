@@ -3,6 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace tamzel::server {
 
@@ -19,7 +21,7 @@ namespace tamzel::server {
 class RoomWaits {
 public:
     RoomWaits();
-    // Held pulls not yet answered are dropped with their connections' callbacks.
+    // Held pulls not yet answered are dropped with their connections' callbacks, unanswered.
     ~RoomWaits();
     RoomWaits(const RoomWaits&) = delete;
     RoomWaits& operator=(const RoomWaits&) = delete;
@@ -31,6 +33,8 @@ public:
     void changed(const std::string& room, std::int64_t rev = -1);
 
     std::size_t held() const;
+    // The rooms with a pull held now.
+    std::vector<std::string> rooms() const;
 
 private:
     struct Waiter;
@@ -40,6 +44,7 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     mutable std::mutex mu_;
     std::unordered_multimap<std::string, std::shared_ptr<Waiter>> by_room_;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 

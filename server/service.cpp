@@ -585,13 +585,25 @@ Service::Service(Storage& storage, const Clock& clock, Settings settings)
       lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)),
       limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute)),
       waits_(std::make_shared<RoomWaits>()) {
-    // Posts through other front ends on the same database.
-    storage_.watch_rooms([w = std::weak_ptr<RoomWaits>(waits_)](const std::string& room) {
-        if (auto waits = w.lock()) waits->changed(room);
+    // Posts through other front ends on the same database: the pulls that saw another change
+    // than the room's go ("": every room held, after the channel was lost for a while).
+    storage_.watch_rooms([this](const std::string& room) {
+        const std::vector<std::string> rooms = room.empty() ? waits_->rooms() : std::vector<std::string>{room};
+        for (const std::string& name : rooms) {
+            std::optional<Room> r;
+            try {
+                r = storage_.find_room(name, clock_.now() - kRoomLifetime);
+            } catch (const std::exception&) {
+            }
+            waits_->changed(name, r ? r->rev : -1);
+        }
     });
 }
 
-Service::~Service() { wait_idle(); }
+Service::~Service() {
+    storage_.watch_rooms({});  // waits for a telling in progress
+    wait_idle();
+}
 
 // A pull that waits for its room to move past the change it saw: held with a timer, answered
 // at once when the room already has, and answered as the room stands when the time is up.
