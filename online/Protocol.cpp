@@ -129,9 +129,11 @@ bool check_version(World& w, RequestState& rq, const std::string& salt, const Va
 
 bool pull_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
-                      const Value& p1name, const Value& p2name, const Value& map) {
-  return send(w, rq, kScriptPullRoom,
-              room_keys(p1timer, roomname, p2timer, turn, p1name, p2name, map), salt);
+                      const Value& p1name, const Value& p2name, const Value& map,
+                      const QueryKeys& more) {
+  QueryKeys keys = room_keys(p1timer, roomname, p2timer, turn, p1name, p2name, map);
+  keys.insert(keys.end(), more.begin(), more.end());
+  return send(w, rq, kScriptPullRoom, keys, salt);
 }
 
 bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
@@ -260,6 +262,8 @@ std::vector<RoomRow> read_room_list(const Tags& t, int lim) {
     r.p1face = t.row("p1face", i);
     r.p3face = t.row("p3face", i);
     r.p4face = t.row("p4face", i);
+    r.seq = t.row("seq", i);
+    r.rev = t.row("rev", i);
     rows.push_back(std::move(r));
   }
   return rows;

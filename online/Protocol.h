@@ -91,7 +91,8 @@ bool check_version(World& w, RequestState& rq, const std::string& salt, const Va
                    const Value& name);
 bool pull_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
-                      const Value& p1name, const Value& p2name, const Value& map);
+                      const Value& p1name, const Value& p2name, const Value& map,
+                      const QueryKeys& more = {});
 // `more`: keys that follow the map, such as the host's computer seats (p3name, p4name, p1face…).
 bool post_tamzel_room(World& w, RequestState& rq, const std::string& salt, const Value& p1timer,
                       const Value& roomname, const Value& p2timer, const Value& turn,
@@ -145,6 +146,9 @@ struct RoomRow {
   int i = 0;
   std::string roomname, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name;
   std::string p1face, p3face, p4face;  // the host's face and its computer seats'
+  // The host's sequence of the stored post and the room's change count: empty from a service
+  // that keeps neither.
+  std::string seq, rev;
 };
 
 ScoreRow read_score_row(const Tags& t, int i);

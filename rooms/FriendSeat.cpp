@@ -298,6 +298,7 @@ void oFriendPlay::onStep() {
     if (oTurnbox* b = w.find<oTurnbox>()) b->setTimer(0, 1);
   }
   prompt = p;
+  settleSent(p);
   const bool asked = p.seat == int(g.your_number) && p.ask > 0 && p.ask != answeredAsk;
   if (asked) {
     g.suit = p.suit;
@@ -331,7 +332,63 @@ bool oFriendPlay::choose(Card* c) {
       }
   }
   answer(c->card);
+  lift(c);
   return true;
+}
+
+// The chosen card leaves the fan at once for the table, as on a table of one's own; the host's
+// map settles it there, or his refusal puts it back.
+void oFriendPlay::lift(Card* c) {
+  GameState& g = gs(world());
+  controller* t = table();
+  if (!t) return;
+  sentCard = int(c->card);
+  std::erase(hand_of(g, int(g.your_number)), c->id());
+  c->wake();
+  c->p = 0;
+  c->selected = 0;
+  t->requestLayout();
+}
+
+bool oFriendPlay::holds(CardId c) const {
+  if (sentCard != int(c)) return false;
+  const HostPrompt p = read_host_timer(gs(const_cast<oFriendPlay*>(this)->world()).hiP1timer);
+  return p.seat == int(gs(const_cast<oFriendPlay*>(this)->world()).your_number) &&
+         p.ask == answeredAsk;
+}
+
+// Once the host has moved past the question, the card stays where his map puts it: back in the
+// fan when the map still holds it there (refused, or played by the computer instead).
+void oFriendPlay::settleSent(const HostPrompt& p) {
+  GameState& g = gs(world());
+  const int me = int(g.your_number);
+  if (sentCard < 0 || (p.seat == me && p.ask == answeredAsk)) return;
+  const CardId id = CardId(sentCard);
+  sentCard = -1;
+  controller* t = table();
+  if (!t || !is_seat_map(g.MyMap) || g.MyMap[size_t(id)] - '0' != me) return;
+  for (Card* c : t->cards())
+    if (c->card == id) {
+      c->wake();
+      c->p = me;
+      c->dead = 0;
+      auto& hand = hand_of(g, me);
+      if (std::find(hand.begin(), hand.end(), c->id()) == hand.end()) hand.push_back(c->id());
+      t->sortHand(me, true);
+      t->requestLayout();
+    }
+}
+
+void oFriendPlay::playedForHim(CardId c) {
+  if (int(c) != sentCard) playedForHimAt = long(world().frameNo());
+}
+
+void oFriendPlay::onDraw(Canvas& c) {
+  World& w = world();
+  if (long(w.frameNo()) - playedForHimAt > kSilentFrames) return;
+  DRAW_20(c);
+  draw_text_outline(c, w.screen().width / 2, w.screen().height - 280, kPlayedForYou, col::yellow,
+                    col::black, 1);
 }
 
 void oFriendPlay::answer(CardId c) {

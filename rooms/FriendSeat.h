@@ -45,6 +45,7 @@ bool read_host_end(double timer, double turn, HostEnd& e);
 // The three seats other than `seat`, in seat order.
 std::array<int, 3> other_seats(int seat);
 
+inline constexpr const char* kPlayedForYou = "Played for you while you were away";
 inline constexpr int kChooseFrames = 20 * 60;  // a friend who has not chosen by then is played
 inline constexpr int kAbsentFrames = 10 * 60;  // a device not heard for so long is away
 
@@ -85,6 +86,13 @@ class oFriendPlay : public Entity {
   bool choose(Card* c);
   // Sends a card as the answer whatever the local rules say (a stale or a doctored device).
   void answer(CardId c);
+  // His choice, sent and on its way to the table while the host has not answered it.
+  bool holds(CardId c) const;
+  // A card of his hand the host's table played while his device was not heard.
+  void playedForHim(CardId c);
+  void onDraw(Canvas& c) override;
+  int sentCard = -1;
+  long playedForHimAt = -1000000;
   HostPrompt prompt;
   int answeredAsk = -1, beat = 0;
   int refusalsSeen = 0;
@@ -97,6 +105,8 @@ class oFriendPlay : public Entity {
   bool heardDeal_ = false, ended_ = false;
   void followNames();
   void dealOver(const HostEnd& e);
+  void lift(Card* c);
+  void settleSent(const HostPrompt& p);
   // The names and faces of this device's own opponents, given back when the table goes.
   std::string ownNames_[4];
   Value ownFaces_[3];

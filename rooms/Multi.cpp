@@ -41,8 +41,9 @@ void oMulti_Cont::onTimer(int n) {
   }
   switch (n) {
     case 0:
+      // Also the friend's own card leaving his fan: the maps' rhythm goes on as it was.
       if (oSubmit_Room* r = room_client(w)) r->askPull();
-      setTimer(1, 30);
+      if (timerLeft(1) < 0) setTimer(1, 30);
       break;
     case 1:
       // Maps are applied from here only, never from the answer: two maps within these 10
@@ -61,9 +62,17 @@ bool oMulti_Cont::apply(const std::string& map) {
   controller* t = table();
   if (!t || !is_seat_map(map)) return false;
   g.map_prev = map;
+  oFriendPlay* me = world().find<oFriendPlay>();
+  const int seat = int(g.your_number);
   // Every card, not only those still in a hand list: a card of seat 1 that left its hand for
   // the table still goes on to the waste pile or to the seat that picks it up.
-  for (Card* c : t->cards()) c->p = map[size_t(c->card)] - '0';
+  for (Card* c : t->cards()) {
+    const int to = map[size_t(c->card)] - '0';
+    // His own choice stays on its way to the table until the host has answered it.
+    if (me && me->holds(c->card)) continue;
+    if (me && c->p == seat && to != seat) me->playedForHim(c->card);
+    c->p = to;
+  }
   for (Card* c : t->cards())
     if (c->p == kWaste && std::find(g.pile_f.begin(), g.pile_f.end(), c->id()) == g.pile_f.end())
       g.pile_f.push_back(c->id());

@@ -19,6 +19,9 @@ std::string draw_lobby_code(Random& r);
 
 // The room client: posts the outgoing room record (timer 1) and, on a friend's device, pulls
 // the room every 60 frames (timer 0). Every answer selects the room of the player's code.
+// One post and one pull at most are in flight: a request asked for while one of its kind is
+// out goes when that one is answered, so a slow link never piles up connections and every
+// answer still counts unless a newer one was applied before it.
 class oSubmit_Room : public Entity {
  public:
   TZ_ENTITY(oSubmit_Room)
@@ -27,9 +30,10 @@ class oSubmit_Room : public Entity {
   void onHttp(const HttpEvent& ev) override;
   void onDraw(Canvas& c) override;
 
-  // What other entities ask of it; both go out on the next frame.
-  void askPost() { setTimer(1, 1); }
-  void askPull(int frames = 1) { setTimer(0, frames); }
+  // What other entities ask of it; both go out on the next frame, or once the request of their
+  // kind still out is answered.
+  void askPost();
+  void askPull(int frames = 1);
   // A post in this frame.
   void postNow();
 
@@ -41,10 +45,25 @@ class oSubmit_Room : public Entity {
   // that posts (its choice and that it is there) where it would pull.
   std::function<double()> hostTimer, guestTimer;
   bool guestPosts = false;
+  // Keeps a pull that the service holds until the room changes, once it reads the key.
+  bool holdPulls = false;
+
+  int postOut = -1, pullOut = -1;  // the request of each kind in flight
+  long postSentAt = 0, pullSentAt = 0;
+  long heardAt = 0;     // the frame of the last answer from the service
+  int heldAnswers = 0;  // answers of held pulls taken: the room's changes pushed
+  bool reconnecting() const;
 
  private:
   bool readRooms(const std::string& r_str);
+  void pull();
+  bool postWanted_ = false, pullWanted_ = false, pullHeld_ = false;
+  int appliedId_ = -1;
+  double appliedRev_ = -1;
 };
+inline constexpr int kSilentFrames = 3 * 60;  // a device that heard nothing so long says so
+inline constexpr int kHoldSeconds = 10;       // how long the service may hold a pull
+inline constexpr const char* kReconnecting = "Reconnecting...";
 
 // Posts the room record with these timers and the host's seat keys; false without a network.
 // Every post is counted out in the game state until its answer comes.

@@ -67,6 +67,34 @@ ALTER TABLE rooms ADD COLUMN p1face text NOT NULL DEFAULT '',
                   ADD COLUMN p3face text NOT NULL DEFAULT '',
                   ADD COLUMN p4face text NOT NULL DEFAULT '';
 )sql",
+    // The host's post order and the room's change count. Every change is told on the channel
+    // at commit, so a front end wakes the pulls it holds for a room posted to on another.
+    R"sql(
+ALTER TABLE rooms ADD COLUMN seq bigint NOT NULL DEFAULT 0,
+                  ADD COLUMN rev bigint NOT NULL DEFAULT 1;
+CREATE FUNCTION rooms_count_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF (NEW.p1name, NEW.p2name, NEW.map, NEW.p1timer, NEW.p2timer, NEW.turn, NEW.p3name, NEW.p4name,
+      NEW.p1face, NEW.p3face, NEW.p4face) IS DISTINCT FROM
+     (OLD.p1name, OLD.p2name, OLD.map, OLD.p1timer, OLD.p2timer, OLD.turn, OLD.p3name, OLD.p4name,
+      OLD.p1face, OLD.p3face, OLD.p4face) THEN
+    NEW.rev := OLD.rev + 1;
+  ELSE
+    NEW.rev := OLD.rev;
+  END IF;
+  RETURN NEW;
+END $$;
+CREATE FUNCTION rooms_tell() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('tamzel_rooms', NEW.name);
+  RETURN NULL;
+END $$;
+CREATE TRIGGER rooms_count_change BEFORE UPDATE ON rooms FOR EACH ROW
+  EXECUTE FUNCTION rooms_count_change();
+CREATE TRIGGER rooms_opened AFTER INSERT ON rooms FOR EACH ROW EXECUTE FUNCTION rooms_tell();
+CREATE TRIGGER rooms_changed AFTER UPDATE ON rooms FOR EACH ROW
+  WHEN (OLD.rev IS DISTINCT FROM NEW.rev) EXECUTE FUNCTION rooms_tell();
+)sql",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
@@ -82,7 +110,7 @@ constexpr long long kMigrationLock = 0x54616d7a656cLL;
 // After a write the record is on its day, so its columns are the day's values.
 #define RETURNING_PLAYER " RETURNING name, total, photo, today, yesterday, version"
 #define ROOM_COLUMNS \
-    "name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name, p1face, p3face, p4face"
+    "name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name, p1face, p3face, p4face, seq, rev"
 
 // The growth bound of an upsert, as in the SQLite storage.
 #define PG_UNBOUNDED "2000000000::bigint"
@@ -217,12 +245,14 @@ WHERE p.name IN (SELECT name FROM players WHERE day < $1 AND (today <> 0 OR yest
     {"room_find", "SELECT " ROOM_COLUMNS " FROM rooms WHERE name = $1 AND updated >= $2"},
     // A room gone quiet ($8: expire before) counts as none: the post opens it afresh.
     // $1 name, $2 p1name, $3 map, $4 p1timer, $5 p2timer, $6 turn, $7 now, $8 expire before,
-    // $9 p3name, $10 p4name, $11 p1face, $12 p3face, $13 p4face
+    // $9 p3name, $10 p4name, $11 p1face, $12 p3face, $13 p4face, $14 seq (0: none given).
+    // A post of an older sequence than the stored one changes nothing: no row comes back.
     {"room_host", R"sql(
 INSERT INTO rooms AS r(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name,
-                       p1face, p3face, p4face)
-VALUES($1, $2, '', $3, $4, $5, $6, $7, $9, $10, $11, $12, $13)
+                       p1face, p3face, p4face, seq)
+VALUES($1, $2, '', $3, $4, $5, $6, $7, $9, $10, $11, $12, $13, $14)
 ON CONFLICT(name) DO UPDATE SET
+  seq = CASE WHEN r.updated < $8 THEN excluded.seq ELSE GREATEST(r.seq, excluded.seq) END,
   p1face = CASE WHEN excluded.p1face <> '' OR r.updated < $8 THEN excluded.p1face ELSE r.p1face END,
   p3face = CASE WHEN excluded.p3face <> '' OR r.updated < $8 THEN excluded.p3face ELSE r.p3face END,
   p4face = CASE WHEN excluded.p4face <> '' OR r.updated < $8 THEN excluded.p4face ELSE r.p4face END,
@@ -234,6 +264,7 @@ ON CONFLICT(name) DO UPDATE SET
   p1timer = excluded.p1timer, turn = excluded.turn,
   p2timer = CASE WHEN r.updated < $8 THEN excluded.p2timer ELSE r.p2timer END,
   updated = excluded.updated
+WHERE $14::bigint = 0 OR r.seq < $14::bigint OR r.updated < $8
 RETURNING )sql" ROOM_COLUMNS},
     // The guest's post only takes a free guest place, decided on the row as
     // locked: of two guests at once, the second finds the place taken. The
@@ -252,6 +283,7 @@ ON CONFLICT(name) DO UPDATE SET
   p4face = CASE WHEN r.updated < $9 THEN '' ELSE r.p4face END,
   map = CASE WHEN r.updated < $9 THEN excluded.map ELSE r.map END,
   p1timer = CASE WHEN r.updated < $9 THEN excluded.p1timer ELSE r.p1timer END,
+  seq = CASE WHEN r.updated < $9 THEN 0 ELSE r.seq END,
   p2timer = excluded.p2timer,
   turn = CASE WHEN r.updated < $9 THEN excluded.turn ELSE r.turn END,
   p2name = excluded.p2name,
@@ -294,6 +326,8 @@ Room read_room(const pqxx::row& r) {
     m.p1face = r[9].c_str();
     m.p3face = r[10].c_str();
     m.p4face = r[11].c_str();
+    m.seq = r[12].as<std::int64_t>();
+    m.rev = r[13].as<std::int64_t>();
     return m;
 }
 
@@ -450,6 +484,8 @@ PgStorage::PgStorage(const std::string& url, PgOptions options) : url_(url), opt
 }
 
 PgStorage::~PgStorage() {
+    listen_stop_ = true;
+    if (listener_.joinable()) listener_.join();
     {
         std::lock_guard lock(queue_mu_);
         closing_ = true;
@@ -769,7 +805,7 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
                  pqxx::result res = r.p2name.empty()
                                         ? w.exec_prepared("room_host", r.name, r.p1name, r.map, r.p1timer, r.p2timer,
                                                           r.turn, now, expire_before, r.p3name, r.p4name, r.p1face,
-                                                          r.p3face, r.p4face)
+                                                          r.p3face, r.p4face, r.seq)
                                         : w.exec_prepared("room_guest", r.name, r.p1name, r.p2name, r.map, r.p1timer,
                                                           r.p2timer, r.turn, now, expire_before, r.p3name,
                                                           r.p4name);
@@ -779,6 +815,47 @@ void PgStorage::post_room_then(Room r, std::int64_t now, std::int64_t expire_bef
              },
              [out, done = std::move(done)](std::exception_ptr e) { done(e, std::move(*out)); },
              nullptr});
+}
+
+namespace {
+class RoomTold final : public pqxx::notification_receiver {
+public:
+    RoomTold(pqxx::connection_base& c, std::function<void(const std::string&)> told)
+        : pqxx::notification_receiver(c, "tamzel_rooms"), told_(std::move(told)) {}
+    void operator()(const std::string& payload, int) override { told_(payload); }
+
+private:
+    std::function<void(const std::string&)> told_;
+};
+}  // namespace
+
+void PgStorage::watch_rooms(std::function<void(const std::string&)> changed) {
+    {
+        std::lock_guard lock(watch_mu_);
+        watch_ = std::move(changed);
+        if (!watch_ || listener_.joinable()) return;
+    }
+    listener_ = std::thread([this] { listen_loop(); });
+}
+
+void PgStorage::listen_loop() {
+    auto tell = [this](const std::string& room) {
+        std::lock_guard lock(watch_mu_);
+        if (watch_) watch_(room);
+    };
+    while (!listen_stop_) {
+        try {
+            pqxx::connection c(url_);
+            RoomTold told(c, tell);
+            // What was told while no connection listened is unknown: every held pull looks again.
+            tell("");
+            // A short wait, so a stop is seen soon.
+            while (!listen_stop_) c.await_notification(0, 200000);
+        } catch (const std::exception& e) {
+            log_line(std::string("room channel: ") + e.what());
+            for (int i = 0; i < 10 && !listen_stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 std::optional<Room> PgStorage::find_room(const std::string& name, std::int64_t expire_before) {

@@ -46,6 +46,9 @@ public:
     void post_room_then(Room r, std::int64_t now, std::int64_t expire_before,
                         std::function<void(std::exception_ptr, Room)> done) override;
     std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) override;
+    // Listens on the rooms' channel on a connection of its own; "" after a reconnection, when
+    // changes may have gone untold. An empty function stops the telling.
+    void watch_rooms(std::function<void(const std::string&)> changed) override;
     bool remove_player(const std::string& name) override;
     std::vector<Suspect> suspects(int limit) override;
     std::int64_t player_count() override;
@@ -104,6 +107,12 @@ private:
     std::unordered_map<std::string, const void*> busy_;  // keys of the writes being written, by batch
     bool closing_ = false;
     std::vector<std::thread> writers_;
+
+    void listen_loop();
+    std::mutex watch_mu_;  // held while the watcher is told, so clearing it waits for that
+    std::function<void(const std::string&)> watch_;
+    std::atomic<bool> listen_stop_{false};
+    std::thread listener_;
 };
 
 }  // namespace tamzel::server

@@ -32,6 +32,8 @@ constexpr std::size_t kStoredNameLength = 18;
 constexpr std::size_t kMaxRoomText = 10;
 constexpr std::size_t kMapLength = 52;
 constexpr std::size_t kMaxVersion = 16;
+constexpr std::int64_t kMaxSeq = (std::int64_t{1} << 53) - 1;  // a double's whole numbers
+constexpr std::int64_t kMaxWait = 25;
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -165,6 +167,12 @@ const std::array<ScriptInfo, 7>& scripts() {
     // friend's table.
     static const std::vector<std::string_view> seat_keys = {"p3name", "p4name", "p1face", "p3face",
                                                             "p4face"};
+    // A pull may wait for the room to move past the change it saw; the host's posts carry their
+    // order.
+    static const std::vector<std::string_view> pull_keys = {"p3name", "p4name", "p1face", "p3face",
+                                                            "p4face", "wait",   "rev"};
+    static const std::vector<std::string_view> post_keys = {"p3name", "p4name", "p1face", "p3face",
+                                                            "p4face", "seq"};
     static const std::array<ScriptInfo, 7> all = {{
         {"/Tamzel/Tamzel_Submit_World_200.php", Script::World, score_keys},
         {"/Tamzel/Tamzel_Submit_Today_200.php", Script::Today,
@@ -172,8 +180,8 @@ const std::array<ScriptInfo, 7>& scripts() {
         {"/Tamzel/Tamzel_Submit_Yesterday_200.php", Script::Yesterday, score_keys},
         {"/Tamzel/Tamzel_Reset_Today_Yesterday_200.php", Script::Reset, score_keys},
         {"/Tamzel/TamzelWorld_VersionCheck.php", Script::Version, {"score", "name", "auth"}},
-        {"/Tamzel/pull_tamzel_room.php", Script::Pull, room_keys, seat_keys},
-        {"/Tamzel/post_tamzel_room.php", Script::Post, room_keys, seat_keys},
+        {"/Tamzel/pull_tamzel_room.php", Script::Pull, room_keys, pull_keys},
+        {"/Tamzel/post_tamzel_room.php", Script::Post, room_keys, post_keys},
     }};
     return all;
 }
@@ -286,7 +294,9 @@ void room_row(Answer& a, int i, const Room& r) {
         .tag("p4name", i, r.p4name)
         .tag("p1face", i, r.p1face)
         .tag("p3face", i, r.p3face)
-        .tag("p4face", i, r.p4face);
+        .tag("p4face", i, r.p4face)
+        .tag("seq", i, r.seq)
+        .tag("rev", i, r.rev);
 }
 
 std::string rows_body(const std::vector<Player>& rows, std::size_t limit) {
@@ -375,6 +385,8 @@ struct Service::Checked {
     Room rm;
     std::int64_t now = 0;
     std::int64_t day = 0;
+    std::int64_t wait = 0;   // seconds a pull may be held for a change
+    std::int64_t seen = 0;   // the room's change the pull saw
 };
 
 // The three lists of the day, kept in memory with their answers. Every
@@ -636,9 +648,47 @@ Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)),
       lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)),
       limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute,
-                                       settings_.new_names_per_minute)) {}
+                                       settings_.new_names_per_minute)),
+      waits_(std::make_shared<RoomWaits>()) {
+    // Posts through other front ends on the same database: the pulls that saw another change
+    // than the room's go ("": every room held, after the channel was lost for a while).
+    storage_.watch_rooms([this](const std::string& room) {
+        const std::vector<std::string> rooms = room.empty() ? waits_->rooms() : std::vector<std::string>{room};
+        for (const std::string& name : rooms) {
+            std::optional<Room> r;
+            try {
+                r = storage_.find_room(name, clock_.now() - kRoomLifetime);
+            } catch (const std::exception&) {
+            }
+            waits_->changed(name, r ? r->rev : -1);
+        }
+    });
+}
 
-Service::~Service() { wait_idle(); }
+Service::~Service() {
+    storage_.watch_rooms({});  // waits for a telling in progress
+    wait_idle();
+}
+
+// A pull that waits for its room to move past the change it saw: held with a timer, answered
+// at once when the room already has, and answered as the room stands when the time is up.
+void Service::hold_pull(std::shared_ptr<const Checked> c, Resume resume, std::function<void(Response)> done) {
+    auto fire = [this, c, resume, done]() mutable {
+        resume([this, c, done = std::move(done)] {
+            Checked now = *c;
+            now.now = clock_.now();
+            done(answer(now, std::nullopt, std::nullopt, 0));
+        });
+    };
+    waits_->hold(c->rm.name, c->seen, std::chrono::seconds(c->wait), std::move(fire));
+    // Looked at after the hold is in place, so a post between the two still wakes it.
+    std::optional<Room> r;
+    try {
+        r = storage_.find_room(c->rm.name, c->now - kRoomLifetime);
+    } catch (const std::exception&) {
+    }
+    if (!r || r->rev != c->seen) waits_->changed(c->rm.name, r ? r->rev : -1);
+}
 
 void Service::handle(std::string_view target, std::string_view peer, Resume resume,
                      std::function<void(Response)> done) {
@@ -686,6 +736,21 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             rm.p4face = f.number_if_given("p4face", kMaxFace);
             // The host's table is the host's: a guest's post says nothing of its seats.
             if (!rm.p2name.empty()) rm.p3name = rm.p4name = rm.p1face = rm.p3face = rm.p4face = "";
+            // Longer than the other numbers: a host seeds its sequence from the clock in ms.
+            auto given = [&f](std::string_view key, std::int64_t max) {
+                const std::string v = f.checked_if_given(key, [](std::string_view t) {
+                    return !t.empty() && t.size() <= 16 && all_of(t, is_digit);
+                });
+                const std::int64_t n = v.empty() ? 0 : std::stoll(v);
+                if (n > max) Fields::bad(key);
+                return n;
+            };
+            if (info->script == Script::Post) {
+                rm.seq = rm.p2name.empty() ? given("seq", kMaxSeq) : 0;
+            } else {
+                c.wait = given("wait", kMaxWait);
+                c.seen = given("rev", kMaxSeq);
+            }
         } else {
             sub.total = f.number("score", kMaxScore);
             if (info->script == Script::Version) {
@@ -721,6 +786,8 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     const bool submits = (c.script == Script::World || c.script == Script::Today || c.script == Script::Reset) &&
                          !c.sub.name.empty();
     const bool posts = c.script == Script::Post && !c.rm.name.empty();
+    if (c.script == Script::Pull && c.wait > 0 && !c.rm.name.empty())
+        return hold_pull(std::make_shared<const Checked>(std::move(c)), std::move(resume), std::move(done));
     if (!submits && !posts) return done(answer(c, std::nullopt, std::nullopt, 0));
     if (submits) {
         bool taken = limits_->take(c.sub.name, peer, c.now);
@@ -796,7 +863,8 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
     } else {
         const std::int64_t expire_before = shared->now - kRoomLifetime;
         storage_.post_room_then(shared->rm, shared->now, expire_before,
-                                [shared, then](std::exception_ptr e, Room r) mutable {
+                                [shared, then, waits = waits_](std::exception_ptr e, Room r) mutable {
+                                    if (!e) waits->changed(r.name, r.rev);
                                     then(shared, e, std::nullopt, e ? std::nullopt : std::optional<Room>(std::move(r)));
                                 });
     }

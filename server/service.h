@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "room_waits.h"
 #include "storage.h"
 
 #include <atomic>
@@ -93,6 +94,9 @@ public:
     // Waits until every write handed to the storage has been answered.
     void wait_idle();
 
+    // Room pulls held for a change of their room right now.
+    std::size_t held_pulls() const { return waits_->held(); }
+
     // Counts every answer from now on (by script, status and time taken).
     void set_metrics(Metrics* m) { metrics_ = m; }
 
@@ -106,6 +110,7 @@ private:
     class Limits;
     Response answer(const Checked& c, const std::optional<Player>& me, const std::optional<Room>& room,
                     std::uint64_t wrote);
+    void hold_pull(std::shared_ptr<const Checked> c, Resume resume, std::function<void(Response)> done);
 
     Storage& storage_;
     const Clock& clock_;
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<Lists> lists_;
     std::unique_ptr<Limits> limits_;
     Metrics* metrics_ = nullptr;
+    std::shared_ptr<RoomWaits> waits_;  // shared with the storage's watch of other front ends
 };
 
 using Query = std::vector<std::pair<std::string, std::string>>;

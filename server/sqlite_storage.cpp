@@ -46,7 +46,9 @@ CREATE TABLE IF NOT EXISTS rooms(
   p4name  TEXT NOT NULL DEFAULT '',
   p1face  TEXT NOT NULL DEFAULT '',
   p3face  TEXT NOT NULL DEFAULT '',
-  p4face  TEXT NOT NULL DEFAULT ''
+  p4face  TEXT NOT NULL DEFAULT '',
+  seq     INTEGER NOT NULL DEFAULT 0,
+  rev     INTEGER NOT NULL DEFAULT 0
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS rooms_by_updated ON rooms(updated);
 )sql";
@@ -115,18 +117,21 @@ const char* const kUpdateOnly = "UPDATE players SET photo = ?4, yesterday = " YE
 const char* const kDeleteExpiredRooms = "DELETE FROM rooms WHERE updated < ?1";
 const char* const kFindRoom =
     "SELECT name, p1name, p2name, map, p1timer, p2timer, turn, p3name, p4name, p1face, p3face, "
-    "p4face FROM rooms "
+    "p4face, seq, rev FROM rooms "
     "WHERE name = ?1 AND updated >= ?2";
 const char* const kPutRoom = R"sql(
 INSERT INTO rooms(name, p1name, p2name, map, p1timer, p2timer, turn, updated, p3name, p4name,
-                  p1face, p3face, p4face)
-VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
+                  p1face, p3face, p4face, seq, rev)
+VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)
 ON CONFLICT(name) DO UPDATE SET
   p1name = excluded.p1name, p2name = excluded.p2name, map = excluded.map,
   p1timer = excluded.p1timer, p2timer = excluded.p2timer, turn = excluded.turn,
   updated = excluded.updated, p3name = excluded.p3name, p4name = excluded.p4name,
-  p1face = excluded.p1face, p3face = excluded.p3face, p4face = excluded.p4face
+  p1face = excluded.p1face, p3face = excluded.p3face, p4face = excluded.p4face,
+  seq = excluded.seq, rev = excluded.rev
 )sql";
+// A post that changes nothing of the room still keeps it from expiring.
+const char* const kTouchRoom = "UPDATE rooms SET updated = ?2 WHERE name = ?1";
 
 }  // namespace
 
@@ -290,6 +295,8 @@ Room read_room(const Stmt& s) {
     r.p1face = s.text(9);
     r.p3face = s.text(10);
     r.p4face = s.text(11);
+    r.seq = s.i64(12);
+    r.rev = s.i64(13);
     return r;
 }
 
@@ -397,6 +404,10 @@ void add_missing_columns(SqliteConnection& c) {
                 "ALTER TABLE rooms ADD COLUMN p1face TEXT NOT NULL DEFAULT '';"
                 "ALTER TABLE rooms ADD COLUMN p3face TEXT NOT NULL DEFAULT '';"
                 "ALTER TABLE rooms ADD COLUMN p4face TEXT NOT NULL DEFAULT '';");
+    // The host's post order and the room's change count.
+    add_columns(c, "rooms", "seq",
+                "ALTER TABLE rooms ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;"
+                "ALTER TABLE rooms ADD COLUMN rev INTEGER NOT NULL DEFAULT 0;");
 }
 
 int count_frames(void* frames, sqlite3*, const char*, int n) {
@@ -700,10 +711,17 @@ std::vector<Player> SqliteStorage::yesterday_list(std::int64_t day, int limit) {
 }
 
 namespace {
+bool same_room(const Room& a, const Room& b) {
+    return a.p1name == b.p1name && a.p2name == b.p2name && a.map == b.map && a.p1timer == b.p1timer &&
+           a.p2timer == b.p2timer && a.turn == b.turn && a.p3name == b.p3name && a.p4name == b.p4name &&
+           a.p1face == b.p1face && a.p3face == b.p3face && a.p4face == b.p4face;
+}
+
 Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_t expire_before) {
     Stmt(c, kDeleteExpiredRooms).bind(1, expire_before).step();
 
     Room out = in;
+    out.rev = 1;
     std::optional<Room> old;
     {
         Stmt st(c, kFindRoom);
@@ -718,6 +736,9 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
             if (old->p2name.empty()) out.p2name = in.p2name;
             else if (old->p2name != in.p2name) return *old;  // place taken: no change
             out.p2timer = in.p2timer;  // the guest timer is the guest's own
+        } else if (in.seq > 0 && in.seq <= old->seq) {
+            // A host post overtaken by a later one: the room keeps the later one.
+            out = *old;
         } else {
             if (out.p1name.empty()) out.p1name = old->p1name;
             out.p2name = old->p2name;
@@ -728,6 +749,12 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
             if (out.p1face.empty()) out.p1face = old->p1face;
             if (out.p3face.empty()) out.p3face = old->p3face;
             if (out.p4face.empty()) out.p4face = old->p4face;
+            out.seq = std::max(old->seq, in.seq);
+        }
+        out.rev = old->rev + (same_room(out, *old) ? 0 : 1);
+        if (out.rev == old->rev) {
+            Stmt(c, kTouchRoom).bind(1, out.name).bind(2, now).step();
+            return out;
         }
     }
     Stmt st(c, kPutRoom);
@@ -735,6 +762,7 @@ Room put_room(SqliteConnection& c, const Room& in, std::int64_t now, std::int64_
     st.bind(5, out.p1timer).bind(6, out.p2timer).bind(7, out.turn).bind(8, now);
     st.bind(9, out.p3name).bind(10, out.p4name);
     st.bind(11, out.p1face).bind(12, out.p3face).bind(13, out.p4face);
+    st.bind(14, out.seq).bind(15, out.rev);
     st.step();
     return out;
 }

@@ -64,6 +64,10 @@ struct Room {
     std::string p1face;  // the host's face and its computer seats', a face number or empty
     std::string p3face;
     std::string p4face;
+    // The host's post sequence (0: none given): a host post older than the stored one stores
+    // nothing. `rev` counts the changes of the stored room, for the pulls that wait for one.
+    std::int64_t seq = 0;
+    std::int64_t rev = 0;
 };
 
 // What the request handling needs from a database: SQLite for one front
@@ -117,6 +121,10 @@ public:
         return p.get_future().get();
     }
     virtual std::optional<Room> find_room(const std::string& name, std::int64_t expire_before) = 0;
+    // Calls `changed` with a room's name whenever a post through any front end on the same
+    // database changed it. Only a storage shared by several front ends has to: the service
+    // itself tells of the posts it stored.
+    virtual void watch_rooms(std::function<void(const std::string&)> changed) { (void)changed; }
 
     // Takes the player out of every list; false when there was no record.
     virtual bool remove_player(const std::string& name) = 0;

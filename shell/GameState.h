@@ -117,6 +117,11 @@ struct GameState : StateRecord {
   // none owed), and the room posts still unanswered, which it must not overtake.
   double roomEndTimer = 0, roomEndTurn = 0;
   std::vector<int> roomPostsOut;
+  // The host's last post sequence (it only grows), and the sequence of the host post the room
+  // answers last showed (a friend never takes an older one).
+  double roomSeq = 0, hiRoomSeq = 0;
+  // The service's answers showed that it reads the optional keys of order and waiting.
+  bool roomKeysRead = false;
 };
 
 inline GameState& gs(World& w) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "rooms/FriendSeat.h"
 #include "shell/Menu.h"
 #include "table/DealRecord.h"
 #include "table/EndOfDeal.h"
@@ -112,7 +113,12 @@ TEST(RoomClient, AtTheTableTheFriendPostsEverySixtyFramesTheHostOnlyAfterChanges
     d.g().lobbySearch = "BCDEFG";
     d.g().MyMap = dealt_map();
     d.enter("room0_Multi");
-    d.step(241);
+    // Each post answered in the frame after it: the next one waits for that answer.
+    FakeRooms rooms;
+    for (int f = 0; f < 241; ++f) {
+      rooms.serve(d);
+      d.step();
+    }
     int pulls = 0, posts = 0;
     for (auto& u : d.http.urls) {
       pulls += u.find(kScriptPullRoom) != std::string::npos;
@@ -351,6 +357,14 @@ struct SharedTable : ::testing::Test {
       if (it->find(kScriptPostRoom) != std::string::npos) return query_of(*it)["map"];
     return "";
   }
+  // Frames with every post answered as the service would.
+  void serve(int frames) {
+    for (int f = 0; f < frames; ++f) {
+      rooms.serve(host);
+      host.step();
+    }
+  }
+  FakeRooms rooms;
   int leads() {
     return int(std::count_if(events.begin(), events.end(), [](const DealEvent& e) {
       return e.kind == DealEvent::Play && e.place == 1;
@@ -363,7 +377,7 @@ TEST_F(SharedTable, AWaitingDealPostsThirteenOfEachSeatAndStartLeadsOnce) {
   std::string map = lastPostedMap();
   ASSERT_EQ(map.size(), 52u);
   for (char d : {'1', '2', '3', '4'}) EXPECT_EQ(count_of(map, d), 13) << d;
-  host.step(200);
+  serve(200);
   EXPECT_EQ(leads(), 0) << "the deal waits for Start";
   size_t posts = host.http.urls.size();
   EXPECT_GE(posts, 4u) << "a post every 60 frames";
@@ -372,7 +386,7 @@ TEST_F(SharedTable, AWaitingDealPostsThirteenOfEachSeatAndStartLeadsOnce) {
   double sx = start->x, sy = start->y;
   host.tap(sx, sy);
   host.tap(sx, sy);
-  host.step(3);
+  serve(3);
   EXPECT_EQ(lastPostedMap()[39], '0') << "the ace of spades is down";
   EXPECT_EQ(leads(), 1);
   host.table()->firstLead();
@@ -407,7 +421,7 @@ TEST_F(SharedTable, TheDealsEndWaitsForThePostsStillOutAndGoesAgainUntilTheRoomH
   host.step(3);
   ASSERT_EQ(host.w().screenName(), "rResult");
   const int out = int(host.http.urls.size());
-  ASSERT_GE(out, 2) << "the table's posts, none answered yet";
+  ASSERT_GE(out, 1) << "the table's post, not answered yet";
   host.step(30);
   EXPECT_TRUE(endPosts().empty()) << "the end went out with earlier posts still in flight";
   for (int id = 1; id < out; ++id) host.http.answer(id, room("10"));
@@ -556,4 +570,166 @@ TEST(FriendTableKeys, WithoutTheDeveloperSwitchTheArrowsDoNothing) {
   EXPECT_EQ(fr.g().your_number, 2);
   auto& d = fr.drawn();
   for (const auto* t : d.texts()) EXPECT_EQ(t->text.find("YourNumber="), std::string::npos);
+}
+
+// ---- slow links ----
+
+namespace {
+int requests_of(const Device& d, const char* script) {
+  return int(std::count_if(d.http.urls.begin(), d.http.urls.end(), [script](const std::string& u) {
+    return u.find(script) != std::string::npos;
+  }));
+}
+std::string room_with(const std::string& name, const std::string& map, const std::string& p1timer,
+                      const std::string& extra = "") {
+  return "<success>1</success><roomname0>" + name + "</roomname0><p1name0>ASHA</p1name0><map0>" +
+         map + "</map0><p1timer0>" + p1timer + "</p1timer0><p2timer0>0</p2timer0>" + extra;
+}
+}  // namespace
+
+// The search asks every 30 frames; on a link slower than that every answer comes after the next
+// request went out. It still counts, and no request goes while one is out.
+TEST(SlowLink, TheSearchsAnswerCountsAfterItsPeriodAndNoPullStacksOnOneOut) {
+  Device d("POPY");
+  d.g().your_number = 2;
+  d.g().lobbySearch = "BCDEFG";
+  d.enter("rLobbyJoin");
+  d.step(150);  // a round trip of two and a half seconds
+  EXPECT_EQ(requests_of(d, kScriptPullRoom), 1) << "one pull in flight at a time";
+  d.http.answer(1, rooms_answer({{0, "BCDEFG"}}));
+  d.step();
+  EXPECT_EQ(d.g().hiSearch, "BCDEFG") << "the answer came after its period and still counts";
+  d.step(40);
+  EXPECT_GE(int(d.http.urls.size()), 2) << "the request asked for meanwhile goes after the answer";
+}
+
+// A pull held by the service and a post are out at once. Their answers count by the room's
+// change count where the service keeps one (the held pull, woken by a change, may hold the
+// newer room though it went first), else by the order the requests went out.
+TEST(SlowLink, OfTwoAnswersOutTheOneShowingTheOlderRoomIsDropped) {
+  struct Case {
+    const char* what;
+    std::string pullTags, postTags;
+    bool pullWins;
+  };
+  const Case cases[] = {
+      {"no change count: the later request wins", "", "", false},
+      {"the held pull shows a later change", "<rev0>9</rev0>", "<rev0>8</rev0>", true},
+      {"the post shows a later change", "<rev0>8</rev0>", "<rev0>9</rev0>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d("ASHA");
+    d.g().your_number = 1;
+    d.g().roomname = "HJKLMN";
+    d.g().roomKeysRead = true;
+    d.enter("rLobbyWait");
+    d.step(70);
+    auto* room = d.find<oSubmit_Room>();
+    ASSERT_GE(room->pullOut, 0);
+    ASSERT_GT(room->postOut, room->pullOut);
+    EXPECT_NE(d.http.urls[size_t(room->pullOut - 1)].find("wait="), std::string::npos);
+    const std::string fromPull(52, '3'), fromPost(52, '4');
+    const int pull = room->pullOut;
+    d.http.answer(room->postOut, room_with("HJKLMN", fromPost, "10", c.postTags));
+    d.step();
+    d.http.answer(pull, room_with("HJKLMN", fromPull, "10", c.pullTags));
+    d.step();
+    EXPECT_EQ(d.g().MyMap, c.pullWins ? fromPull : fromPost);
+  }
+}
+
+// The host's posts carry a sequence once the service reads it; a friend never takes a map of
+// an older one after a newer.
+TEST(SlowLink, TheFriendNeverAppliesAnOlderHostMapAfterANewerOne) {
+  Device d("POPY");
+  d.g().your_number = 2;
+  d.g().lobbySearch = "HJKLMN";
+  d.g().MyMap = dealt_map();
+  d.enter("room0_Multi");
+  d.step(40);
+  std::string newer = dealt_map(), older = dealt_map();
+  newer[39] = '0';
+  auto answerOut = [&](const std::string& map, const std::string& seq, const std::string& rev) {
+    // The answer to the newest request: one just gone out, or the one still waiting.
+    const size_t sent = d.http.urls.size();
+    for (int f = 0; f < 120 && d.http.urls.size() == sent; ++f) d.step();
+    d.http.answer(
+        int(d.http.urls.size()),
+        room_with("HJKLMN", map, "10", "<seq0>" + seq + "</seq0><rev0>" + rev + "</rev0>"));
+    d.step(12);
+  };
+  answerOut(newer, "1000005", "7");
+  EXPECT_EQ(d.tableMap(), newer);
+  // A second front end answers from a copy of the room with its own count: only the sequence
+  // tells the host's older post.
+  answerOut(older, "1000004", "8");
+  EXPECT_EQ(d.tableMap(), newer) << "an older map went back on the table";
+  EXPECT_EQ(d.g().MyMap, newer);
+}
+
+// A click on a card of his fan moves it toward the table at once; the host's map settles it, or
+// his refusal puts it back.
+TEST(SlowLink, TheFriendsCardLeavesHisFanAtOnceAndComesBackOnARefusal) {
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "played");
+    Device d("POPY");
+    d.g().your_number = 2;
+    d.g().lobbySearch = "HJKLMN";
+    d.g().MyMap = dealt_map();
+    d.g().hiP1timer = host_timer({2, 0, 1, 0, 5});  // seat 2 asked to lead
+    d.enter("room0_Multi");
+    d.step(40);
+    auto* play = d.find<oFriendPlay>();
+    ASSERT_NE(play, nullptr);
+    d.step();
+    Card* c = d.table()->card(hand_of(d.g(), 2).front());
+    ASSERT_TRUE(play->choose(c));
+    d.step();
+    EXPECT_EQ(c->p, 0) << "it left his fan in the next frame";
+    EXPECT_EQ(hand_of(d.g(), 2).size(), 12u);
+    // The host's answer is late: a map from before it still shows the card in his hand.
+    d.g().MyMap = dealt_map();
+    d.g().map_prev = "";
+    d.step(12);
+    EXPECT_EQ(c->p, 0) << "a map from before the host's answer leaves it on its way";
+    std::string after = dealt_map();
+    if (!refused) after[size_t(c->card)] = '0';
+    d.g().MyMap = after;
+    d.g().hiP1timer = refused ? host_timer({2, 0, 1, 1, 6}) : host_timer({3, 0, 0, 0, 0});
+    d.step(12);
+    EXPECT_EQ(c->p, refused ? 2 : 0);
+    EXPECT_EQ(hand_of(d.g(), 2).size(), refused ? 13u : 12u);
+    EXPECT_EQ(play->refusalsSeen, refused ? 1 : 0);
+  }
+}
+
+// Three seconds without a word while a request is overdue: the device says so, and stops once
+// an answer comes. A pull the service may hold is not overdue while it may be held.
+TEST(SlowLink, ReconnectingShowsOnlyWhileARequestIsOverdue) {
+  Device wait("POPY");
+  wait.g().your_number = 2;
+  wait.g().lobbySearch = "HJKLMN";
+  wait.g().roomKeysRead = true;
+  wait.enter("rLobbyWait");
+  wait.step(2);
+  ASSERT_GE(wait.find<oSubmit_Room>()->pullOut, 0);
+  wait.step(kHoldSeconds * 60);
+  EXPECT_FALSE(wait.drawn().hasText(kReconnecting)) << "a held pull is silent by design";
+  wait.step(kSilentFrames);
+  EXPECT_TRUE(wait.drawn().hasText(kReconnecting)) << "held past its time";
+
+  Device fr("POPY");
+  fr.g().your_number = 2;
+  fr.g().lobbySearch = "HJKLMN";
+  fr.g().MyMap = dealt_map();
+  fr.enter("room0_Multi");
+  fr.step(kSilentFrames - 10);
+  EXPECT_FALSE(fr.drawn().hasText(kReconnecting));
+  fr.step(20);
+  EXPECT_TRUE(fr.drawn().hasText(kReconnecting)) << "the friend's post out for three seconds";
+  auto* room = fr.find<oSubmit_Room>();
+  fr.http.answer(room->postOut, room_with("HJKLMN", dealt_map(), "10"));
+  fr.step();
+  EXPECT_FALSE(fr.drawn().hasText(kReconnecting));
 }

@@ -12,6 +12,7 @@
 #include "table/DealRecord.h"
 #include "tests/profile/ScoreService.h"
 #include "tests/rooms/RoomsWorld.h"
+#include "tests/support/Realtime.h"
 
 using namespace tz;
 using namespace tz::test;
@@ -32,17 +33,12 @@ class Rooms : public ::testing::Test {
   template <class Done>
   bool run(const std::vector<LiveDevice*>& ds, Done done, double limit = 30,
            const std::function<void()>& eachFrame = {}) {
-    const auto tick = std::chrono::microseconds(16667);
-    auto next = Wall::now();
-    auto give_up = next + std::chrono::milliseconds(int(limit * 1000));
-    while (!done()) {
-      if (Wall::now() > give_up) return false;
-      for (LiveDevice* x : ds) x->d.step();
-      if (eachFrame) eachFrame();
-      next += tick;
-      std::this_thread::sleep_until(next);
-    }
-    return true;
+    return run_realtime(
+        [&] {
+          for (LiveDevice* x : ds) x->d.step();
+          if (eachFrame) eachFrame();
+        },
+        done, limit);
   }
   // The host invites; returns the code once its waiting room is open.
   std::string invite(LiveDevice& host) {

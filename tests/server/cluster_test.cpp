@@ -159,13 +159,15 @@ TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefu
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
     EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM schema_version"), 1);
 
-    // A database of three versions before gets the steps after it.
+    // A database of four versions before gets the steps after it.
     {
         pqxx::connection c(db.url());
         pqxx::nontransaction(c).exec("ALTER TABLE players DROP COLUMN credit_at, DROP COLUMN bounded");
         pqxx::nontransaction(c).exec("ALTER TABLE rooms DROP COLUMN p3name, DROP COLUMN p4name");
         pqxx::nontransaction(c).exec("ALTER TABLE rooms DROP COLUMN p1face, DROP COLUMN p3face, DROP COLUMN p4face");
-        pqxx::nontransaction(c).exec("UPDATE schema_version SET version = version - 3");
+        pqxx::nontransaction(c).exec("DROP FUNCTION rooms_count_change, rooms_tell CASCADE");
+        pqxx::nontransaction(c).exec("ALTER TABLE rooms DROP COLUMN seq, DROP COLUMN rev");
+        pqxx::nontransaction(c).exec("UPDATE schema_version SET version = version - 4");
     }
     { PgStorage older(db.url()); }
     EXPECT_EQ(query_number(db.url(), "SELECT version FROM schema_version"), PgStorage::schema_version());
@@ -173,8 +175,9 @@ TEST(PostgresSchema, CreatedWithItsVersionMigratedFromAnOlderOneAndANewerOneRefu
                                      "AND column_name IN ('credit_at', 'bounded')"),
               2);
     EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM information_schema.columns WHERE table_name = 'rooms' "
-                                     "AND column_name IN ('p3name', 'p4name', 'p1face', 'p3face', 'p4face')"),
-              5);
+                                     "AND column_name IN ('p3name', 'p4name', 'p1face', 'p3face', 'p4face', 'seq', 'rev')"),
+              7);
+    EXPECT_EQ(query_number(db.url(), "SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'rooms_%'"), 3);
 
     query_number(db.url(), "UPDATE schema_version SET version = version + 1 RETURNING version");
     try {
@@ -239,4 +242,22 @@ TEST(PostgresFrontEnds, KillingOneOfTwoUnderLoadLosesNoAcknowledgedWrite) {
         ASSERT_TRUE(p.has_value()) << load_name(i);
         EXPECT_EQ(p->total, 1000 + i);
     }
+}
+
+// A pull held on one front end is answered by a post through another: the database tells every
+// front end of the change.
+TEST(PostgresFrontEnds, APostOnOneFrontEndAnswersThePullHeldOnTheOther) {
+    TwoFrontEnds f;
+    std::string map(52, '1');
+    const std::string seen = row(f.a.get(post({"10", "ACROSS", "0", "0", "ANNA", "", map})).body, "rev", 0);
+    std::string got;
+    std::thread friend_device([&] {
+        Client c(f.a.port());
+        got = c.get(pull({"0", "ACROSS", "0", "0", "", "BERT", "", "&wait=20&rev=" + seen})).body;
+    });
+    while (f.a.service.held_pulls() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    map[0] = '0';
+    ASSERT_EQ(f.b.get(post({"10", "ACROSS", "0", "0", "ANNA", "", map})).status, 200);
+    friend_device.join();
+    EXPECT_EQ(row(got, "map", 0), map);
 }

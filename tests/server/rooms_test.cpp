@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 using namespace tamzel::server;
 using namespace tamzel::server::test;
@@ -178,4 +180,86 @@ TEST(SqliteRooms, ADatabaseFromBeforeTheSeatNamesKeepsItsRoomsAndGainsTheNamesAn
     EXPECT_EQ(r.p2name, "BERT");
     EXPECT_EQ(r.p4name, "BALLU");
     EXPECT_EQ(r.faces[2], "17");
+}
+
+namespace {
+std::string host_post(const std::string& code, const std::string& map, const std::string& seq, const std::string& turn = "0") {
+    RoomArgs a{"10", code, "0", turn, "ANNA", "", map};
+    if (!seq.empty()) a.more = "&seq=" + seq;
+    return post(a);
+}
+std::string held_pull(const std::string& code, const std::string& rev, int wait = 20) {
+    RoomArgs a{"0", code, "0", "0", "", "BERT", ""};
+    a.more = "&wait=" + std::to_string(wait) + "&rev=" + rev;
+    return pull(a);
+}
+std::string played_map(int card) {
+    std::string m = dealt_map();
+    m[static_cast<std::size_t>(card)] = '0';
+    return m;
+}
+// Steps until the service holds `n` pulls (a state, not a time: the test ends with its timeout
+// if it never comes).
+void until_held(LocalServer& s, std::size_t n) {
+    while (s.service.held_pulls() != n) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+}  // namespace
+
+// The host's posts go out on parallel connections: one overtaken by a later one stores nothing,
+// and a device that numbers nothing is stored as before.
+TEST_P(Rooms, AHostPostOlderThanTheStoredOneIsNeverStored) {
+    LocalServer s(GetParam());
+    struct Step {
+        const char* what;
+        std::string map, seq;
+        std::string stored;  // the map answered and then pulled
+    };
+    // Numbers as a host makes them: seeded from the clock in milliseconds.
+    const Step steps[] = {
+        {"the first numbered post", played_map(1), "1767355200005", played_map(1)},
+        {"an older one, overtaken", played_map(2), "1767355200004", played_map(1)},
+        {"the same number again", played_map(3), "1767355200005", played_map(1)},
+        {"a newer one", played_map(4), "1767355201000", played_map(4)},
+        {"a device that numbers nothing", played_map(5), "", played_map(5)},
+        {"and an older number after it still loses", played_map(6), "1767355200999", played_map(5)},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        auto answered = s.get(host_post("SEQSEQ", st.map, st.seq));
+        ASSERT_EQ(answered.status, 200) << answered.body;
+        EXPECT_EQ(row(answered.body, "map", 0), st.stored);
+        EXPECT_EQ(row(s.get(pull_room("SEQSEQ")).body, "map", 0), st.stored);
+    }
+    EXPECT_EQ(row(s.get(pull_room("SEQSEQ")).body, "seq", 0), "1767355201000");
+    // A guest's post carries no number of the host's.
+    EXPECT_EQ(s.get(post({"10", "SEQSEQ", "0", "0", "ANNA", "BERT", "", "&seq=9767355201000"})).status, 200);
+    EXPECT_EQ(row(s.get(host_post("SEQSEQ", played_map(7), "1767355201001")).body, "map", 0), played_map(7));
+    // Past a double's whole numbers is no sequence.
+    EXPECT_EQ(s.get(host_post("SEQSEQ", played_map(8), "9007199254740992")).status, 400);
+}
+
+// A pull with `wait` is held until its room changes past the change it saw; a post that changes
+// nothing leaves it held. Without `wait` (an old device) it is answered at once.
+TEST_P(Rooms, AHeldPullIsAnsweredByTheChangeOfItsRoom) {
+    LocalServer s(GetParam());
+    const std::string seen = row(s.get(host_post("WAITER", dealt_map(), "100")).body, "rev", 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(row(s.get(pull_room("WAITER")).body, "map", 0), dealt_map()) << "the old pull, at once";
+    EXPECT_EQ(row(s.get(held_pull("WAITER", "0")).body, "map", 0), dealt_map())
+        << "a pull that saw an older change is answered at once";
+
+    std::string got;
+    std::thread friend_device([&] {
+        Client c(s.port());
+        got = c.get(held_pull("WAITER", seen)).body;
+    });
+    until_held(s, 1);
+    // The host's beat: the same table again changes nothing.
+    s.get(host_post("WAITER", dealt_map(), "101"));
+    EXPECT_EQ(s.service.held_pulls(), 1u) << "a post that changed nothing woke the pull";
+    s.get(host_post("WAITER", played_map(9), "102"));
+    friend_device.join();
+    EXPECT_EQ(row(got, "map", 0), played_map(9));
+    EXPECT_NE(row(got, "rev", 0), seen);
+    EXPECT_EQ(s.service.held_pulls(), 0u);
 }
