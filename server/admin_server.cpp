@@ -133,7 +133,8 @@ namespace {
 
 // The database's own check runs on a thread of its own, so the answer keeps its deadline even
 // where the database does not (a lock held on its log): a check still running then is a failure,
-// and no second one starts beside it.
+// and no second one starts beside it. Answers asked for meanwhile wait for the same check until
+// its deadline, not one of their own, so several at once take no longer than one.
 class DatabaseCheck {
 public:
     explicit DatabaseCheck(Storage& storage) : storage_(storage) {}
@@ -148,6 +149,7 @@ public:
         if (!running_) {
             if (thread_.joinable()) thread_.join();
             running_ = true;
+            started_ = std::chrono::steady_clock::now();
             thread_ = std::thread([this, deadline] {
                 auto why = storage_.health(deadline);
                 std::lock_guard done(mu_);
@@ -156,7 +158,7 @@ public:
                 cv_.notify_all();
             });
         }
-        if (!cv_.wait_for(lock, deadline, [this] { return !running_; }))
+        if (!cv_.wait_until(lock, started_ + deadline, [this] { return !running_; }))
             return "database: no answer to a trivial read within " + std::to_string(deadline.count()) + " ms";
         return why_;
     }
@@ -166,13 +168,15 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool running_ = false;
+    std::chrono::steady_clock::time_point started_;
     std::optional<std::string> why_;
     std::thread thread_;
 };
 
 // The storage's figures are taken on a thread of their own every so often, so a scrape renders the
-// last sample with its age and never waits on the database. A sample still running after a
-// second says the database is not answering; the sizes shown stay the last ones taken.
+// last sample with its age and never waits on the database. Between samples the same thread asks
+// the database a trivial read every second: a failed one, or a read or sample still running after
+// a second, says the database is not answering while the sizes shown stay the last ones taken.
 class StatsSampler {
 public:
     StatsSampler(Storage& storage, std::chrono::milliseconds every)
@@ -189,36 +193,45 @@ public:
     StatsSampler& operator=(const StatsSampler&) = delete;
 
     void fill(Scrape& s) const {
-        static constexpr auto kLate = std::chrono::seconds(1);
         const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(mu_);
         if (last_) {
             s.storage = *last_;
             s.storage_age = std::chrono::duration<double>(now - taken_at_).count();
         }
-        s.database_up = answered_ && !(running_ && now - started_at_ >= kLate);
+        s.database_up = answered_ && !(checking_ && now - check_started_ >= kLate);
     }
 
 private:
+    static constexpr auto kLate = std::chrono::seconds(1);
+
     void loop() {
         std::unique_lock lock(mu_);
+        std::chrono::steady_clock::time_point sampled{};  // the last sample taken
         while (!stopping_) {
-            running_ = true;
-            started_at_ = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
+            const bool due = !last_ || now - sampled >= every_;
+            checking_ = true;
+            check_started_ = now;
             lock.unlock();
+            bool answered = !storage_.health(std::chrono::duration_cast<std::chrono::milliseconds>(kLate));
             std::optional<StorageStats> got;
-            try {
-                got = storage_.stats();
-            } catch (const std::exception&) {
+            if (answered && due) {
+                try {
+                    got = storage_.stats();
+                } catch (const std::exception&) {
+                    answered = false;
+                }
             }
             lock.lock();
-            running_ = false;
-            answered_ = got.has_value();
+            checking_ = false;
+            answered_ = answered;
             if (got) {
+                sampled = now;  // a failed sample is tried again with the next read that answers
                 last_ = std::move(got);
                 taken_at_ = std::chrono::steady_clock::now();
             }
-            cv_.wait_for(lock, every_, [this] { return stopping_; });
+            cv_.wait_for(lock, std::min<std::chrono::milliseconds>(every_, kLate), [this] { return stopping_; });
         }
     }
 
@@ -227,9 +240,9 @@ private:
     mutable std::mutex mu_;
     std::condition_variable cv_;
     bool stopping_ = false;
-    bool running_ = false;
-    bool answered_ = false;  // the last sample was taken
-    std::chrono::steady_clock::time_point started_at_, taken_at_;
+    bool checking_ = false;
+    bool answered_ = false;  // the last check (and sample, if one was due) answered
+    std::chrono::steady_clock::time_point check_started_, taken_at_;
     std::optional<StorageStats> last_;
     std::thread thread_;  // last: it starts once the rest is made
 };

@@ -192,8 +192,7 @@ std::string Metrics::render(const Scrape& scrape) const {
          static_cast<unsigned long long>(limited_.load(std::memory_order_relaxed)));
 
     gauge(out, "tamzel_database_up",
-          "1 when the database answered the last sample of the figures below and the one running, if any, is "
-          "not late.",
+          "1 when the database answered the last trivial read and sample of its figures, each within a second.",
           scrape.database_up ? 1 : 0);
     gauge(out, "tamzel_db_last_read_success_timestamp_seconds",
           "When the service last read from the database (0: not yet).", scrape.last_read);

@@ -52,7 +52,7 @@ struct Scrape {
     std::string version;
     std::optional<StorageStats> storage;  // the last sample of the storage's figures (nullopt: none yet)
     double storage_age = 0;               // seconds since that sample was taken
-    bool database_up = false;             // the last sample was taken, and the one running is not late
+    bool database_up = false;             // the database answers the sampler, each time within a second
     // The service's last successful read from the database and its last stored write, in seconds
     // since the Unix epoch (0: none yet).
     std::int64_t last_read = 0;
