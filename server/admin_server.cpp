@@ -30,8 +30,8 @@ struct AdminServer::Impl {
     asio::io_context ioc;
     tcp::acceptor acceptor;
     // Answers are made here, off the connections' thread: one that waits (the database check of
-    // /health, within its deadline) holds up no other.
-    asio::thread_pool answering{4};
+    // /health, within its deadline) holds up no other, up to this many at once.
+    asio::thread_pool answering{16};
     void accept();
 };
 
@@ -133,8 +133,9 @@ namespace {
 
 // The database's own check runs on a thread of its own, so the answer keeps its deadline even
 // where the database does not (a lock held on its log): a check still running then is a failure,
-// and no second one starts beside it. Answers asked for meanwhile wait for the same check until
-// its deadline, not one of their own, so several at once take no longer than one.
+// and no second one starts beside it. Answers asked for together wait for the same check until
+// one deadline, so several at once take no longer than one; one asked for once that deadline has
+// passed gives the check a deadline anew.
 class DatabaseCheck {
 public:
     explicit DatabaseCheck(Storage& storage) : storage_(storage) {}
@@ -149,7 +150,7 @@ public:
         if (!running_) {
             if (thread_.joinable()) thread_.join();
             running_ = true;
-            started_ = std::chrono::steady_clock::now();
+            answer_by_ = std::chrono::steady_clock::now() + deadline;
             thread_ = std::thread([this, deadline] {
                 auto why = storage_.health(deadline);
                 std::lock_guard done(mu_);
@@ -157,8 +158,10 @@ public:
                 running_ = false;
                 cv_.notify_all();
             });
+        } else if (std::chrono::steady_clock::now() >= answer_by_) {
+            answer_by_ = std::chrono::steady_clock::now() + deadline;
         }
-        if (!cv_.wait_until(lock, started_ + deadline, [this] { return !running_; }))
+        if (!cv_.wait_until(lock, answer_by_, [this] { return !running_; }))
             return "database: no answer to a trivial read within " + std::to_string(deadline.count()) + " ms";
         return why_;
     }
@@ -168,7 +171,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool running_ = false;
-    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point answer_by_;
     std::optional<std::string> why_;
     std::thread thread_;
 };
