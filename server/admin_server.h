@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +13,7 @@ class Storage;
 class Metrics;
 class Service;
 
-// What the admin address answers: GET /health and GET /metrics. The public port answers
+// What the admin address answers: GET (or HEAD) /health and /metrics. The public port answers
 // neither, so a player cannot read the operator's figures or fake the balancer's check.
 struct AdminAnswer {
     int status = 200;
@@ -47,10 +48,20 @@ private:
     std::thread thread_;
 };
 
+struct AdminFigures {
+    std::string version;  // tamzel_build_info's label
+    // How often the storage's sizes and counts are sampled for /metrics.
+    std::chrono::milliseconds sample_every = std::chrono::seconds(10);
+};
+
 // GET /health: 200 "ok" when the service's writes of late were stored (none failed by the
 // storage in the last seconds, none waiting for seconds unanswered) and the database answers a
 // trivial read within a second, else 503 with the reason; it answers within the second either
-// way. GET /metrics: the figures in the Prometheus text format. Anything else 404.
-AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics, const Service& service);
+// way. GET /metrics: the figures in the Prometheus text format, at once whatever the database
+// does: its sizes are the last sample taken in the background, with their age. Anything else 404.
+// Both promises hold by construction: every wait on the database is bounded, and the waiting
+// happens on threads of its own.
+AdminServer::Handler health_and_metrics(Storage& storage, const Metrics& metrics, const Service& service,
+                                        AdminFigures figures = {});
 
 }  // namespace tamzel::server

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         HttpServer server(service, config->http);
         server.start();
         // Health and figures for the operator and the balancer, never on the public port.
-        AdminServer admin(config->admin, health_and_metrics(*storage, metrics, service));
+        AdminServer admin(config->admin, health_and_metrics(*storage, metrics, service, {Settings{}.verand}));
         admin.start();
         const auto& s = config->settings;
         log_line("listening on " + config->http.bind + " port " + std::to_string(server.port()) +

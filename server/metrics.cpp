@@ -1,7 +1,16 @@
 #include "metrics.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
 
 namespace tamzel::server {
 
@@ -44,12 +53,79 @@ void line(std::string& out, const char* fmt, auto... args) {
     out += buf;
 }
 
+void family(std::string& out, std::string_view name, std::string_view type, std::string_view help) {
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" ").append(type).append("\n");
+}
+
 void gauge(std::string& out, const char* name, const char* help, std::int64_t v) {
     if (v < 0) return;
-    line(out, "# HELP %s %s\n# TYPE %s gauge\n%s %lld\n", name, help, name, name, static_cast<long long>(v));
+    family(out, name, "gauge", help);
+    line(out, "%s %lld\n", name, static_cast<long long>(v));
+}
+
+void figure(std::string& out, const char* name, const char* type, const char* help, double v) {
+    family(out, name, type, help);
+    line(out, "%s %.6f\n", name, v);
+}
+
+// A label's value as the text format quotes it.
+std::string label_value(std::string_view v) {
+    std::string out;
+    for (char c : v) {
+        if (c == '\\' || c == '"') out += '\\';
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+// The entries of /proc/self/fd but the one open to list them.
+std::int64_t open_descriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    std::int64_t n = 0;
+    while (const dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') ++n;
+    closedir(dir);
+    return n - 1;
 }
 
 }  // namespace
+
+std::optional<ProcessFigures> read_process_figures() {
+    std::ifstream stat_file("/proc/self/stat");
+    const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+    // The command's name may hold spaces and parentheses: the fields start after its last ')'.
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream in(stat.substr(name_end + 1));
+    std::vector<std::string> fields;  // fields[0] is the third field of proc(5), the state
+    for (std::string f; in >> f;) fields.push_back(f);
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident_pages = 0;
+    if (fields.size() < 20 || !(statm >> pages >> resident_pages)) return std::nullopt;
+
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const long long page = sysconf(_SC_PAGESIZE);
+    ProcessFigures p;
+    p.cpu_seconds = static_cast<double>(std::stoull(fields[11]) + std::stoull(fields[12])) / tick;
+    p.resident_bytes = resident_pages * page;
+    p.virtual_bytes = pages * page;
+    p.open_fds = open_descriptors();
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        p.max_fds = static_cast<std::int64_t>(rl.rlim_cur);
+    // The start is counted in ticks since boot. The boot's time comes from the clocks rather than
+    // /proc/stat, which a unit with ProcSubset=pid does not see.
+    timespec real{}, boot{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double booted =
+        static_cast<double>(real.tv_sec - boot.tv_sec) + static_cast<double>(real.tv_nsec - boot.tv_nsec) / 1e9;
+    p.start_time = booted + static_cast<double>(std::stoull(fields[19])) / tick;
+    return p;
+}
 
 void BatchHistogram::add(std::size_t writes) {
     std::size_t b = 0;
@@ -74,9 +150,11 @@ void Metrics::count(std::size_t script, int status, double seconds) {
     latency_sum_us_.fetch_add(static_cast<std::uint64_t>(seconds * 1e6), std::memory_order_relaxed);
 }
 
-std::string Metrics::render(const StorageStats& st) const {
+std::string Metrics::render(const Scrape& scrape) const {
     std::string out;
     out.reserve(8 * 1024);
+    family(out, "tamzel_build_info", "gauge", "The service's version, as a label.");
+    line(out, "tamzel_build_info{version=\"%s\"} 1\n", label_value(scrape.version).c_str());
     out += "# HELP tamzel_requests_total Requests answered, by script and HTTP status.\n"
            "# TYPE tamzel_requests_total counter\n";
     for (std::size_t s = 0; s < kScripts; ++s) {
@@ -112,6 +190,29 @@ std::string Metrics::render(const StorageStats& st) const {
            "# TYPE tamzel_limited_requests_total counter\n";
     line(out, "tamzel_limited_requests_total %llu\n",
          static_cast<unsigned long long>(limited_.load(std::memory_order_relaxed)));
+
+    gauge(out, "tamzel_database_up",
+          "1 when the database answered the last trivial read and sample of its figures, each within a second.",
+          scrape.database_up ? 1 : 0);
+    gauge(out, "tamzel_db_last_read_success_timestamp_seconds",
+          "When the service last read from the database (0: not yet).", scrape.last_read);
+    gauge(out, "tamzel_db_last_write_success_timestamp_seconds",
+          "When the service last stored a write in the database (0: not yet).", scrape.last_write);
+    if (const auto& p = scrape.process) {
+        figure(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent in seconds.",
+               p->cpu_seconds);
+        gauge(out, "process_resident_memory_bytes", "Resident memory size in bytes.", p->resident_bytes);
+        gauge(out, "process_virtual_memory_bytes", "Virtual memory size in bytes.", p->virtual_bytes);
+        gauge(out, "process_open_fds", "Number of open file descriptors.", p->open_fds);
+        gauge(out, "process_max_fds", "Maximum number of open file descriptors.", p->max_fds);
+        figure(out, "process_start_time_seconds", "gauge", "Start time of the process since unix epoch in seconds.",
+               p->start_time);
+    }
+    if (!scrape.storage) return out;
+
+    const StorageStats& st = *scrape.storage;
+    figure(out, "tamzel_stats_age_seconds", "gauge", "Seconds since the storage's figures below were sampled.",
+           scrape.storage_age);
     gauge(out, "tamzel_players", "Players stored.", st.players);
     gauge(out, "tamzel_rooms", "Rooms stored, expired ones included until they are swept.", st.rooms);
     gauge(out, "tamzel_database_bytes", "Size of the database.", st.database_bytes);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,32 @@ private:
     std::atomic<std::uint64_t> batches_{0}, writes_{0};
 };
 
+// The process as the Prometheus clients describe theirs, from /proc/self.
+struct ProcessFigures {
+    double cpu_seconds = 0;  // user and system
+    std::int64_t resident_bytes = 0;
+    std::int64_t virtual_bytes = 0;
+    std::int64_t open_fds = 0;
+    std::int64_t max_fds = -1;  // the soft limit; -1 when unlimited
+    double start_time = 0;      // seconds since the Unix epoch
+};
+// nullopt where /proc cannot be read.
+std::optional<ProcessFigures> read_process_figures();
+
+// What a scrape shows beside the counts kept in Metrics, each part gathered without waiting on
+// the database.
+struct Scrape {
+    std::string version;
+    std::optional<StorageStats> storage;  // the last sample of the storage's figures (nullopt: none yet)
+    double storage_age = 0;               // seconds since that sample was taken
+    bool database_up = false;             // the database answers the sampler, each time within a second
+    // The service's last successful read from the database and its last stored write, in seconds
+    // since the Unix epoch (0: none yet).
+    std::int64_t last_read = 0;
+    std::int64_t last_write = 0;
+    std::optional<ProcessFigures> process;
+};
+
 // Requests by script and status and how long they took, in the Prometheus text format.
 // Counting is lock-free: it happens on every request.
 class Metrics {
@@ -44,7 +71,7 @@ public:
     void count_bounded() { bounded_.fetch_add(1, std::memory_order_relaxed); }
     // A submission refused by a rate limit.
     void count_limited() { limited_.fetch_add(1, std::memory_order_relaxed); }
-    std::string render(const StorageStats& storage) const;
+    std::string render(const Scrape& scrape = {}) const;
 
     static constexpr std::size_t kScripts = 8;  // the seven scripts and "other"
     static constexpr std::size_t kStatuses = 9;

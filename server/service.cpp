@@ -405,8 +405,9 @@ public:
         std::int64_t age = -1;                    // see Response::age
     };
 
-    Lists(Storage& storage, const Clock& clock, std::int64_t max_age)
-        : storage_(storage), clock_(clock), max_age_(max_age) {}
+    // `read_ok_at` is set to the clock's time after every read that answers.
+    Lists(Storage& storage, const Clock& clock, std::int64_t max_age, std::atomic<std::int64_t>& read_ok_at)
+        : storage_(storage), clock_(clock), max_age_(max_age), read_ok_at_(read_ok_at) {}
 
     // Counts a committed player write; the number orders the records put.
     std::uint64_t committed() { return writes_.fetch_add(1) + 1; }
@@ -458,6 +459,7 @@ public:
             rows = w == World   ? storage_.world_list(day, static_cast<int>(want))
                    : w == Today ? storage_.today_list(day, static_cast<int>(want))
                                 : storage_.yesterday_list(day, static_cast<int>(want));
+            read_ok_at_.store(clock_.now(), std::memory_order_relaxed);
         } catch (const std::exception& e) {
             // The database is away: the rows kept for the day are still the best answer there
             // is, said to be old. The next second tries the database again.
@@ -587,6 +589,7 @@ private:
     Storage& storage_;
     const Clock& clock_;
     const std::int64_t max_age_;
+    std::atomic<std::int64_t>& read_ok_at_;
     std::atomic<std::uint64_t> writes_{0};
     std::array<Slot, 3> slots_;
 };
@@ -646,7 +649,7 @@ private:
 
 Service::Service(Storage& storage, const Clock& clock, Settings settings)
     : storage_(storage), clock_(clock), settings_(std::move(settings)),
-      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age)),
+      lists_(std::make_unique<Lists>(storage_, clock_, settings_.list_max_age, read_ok_at_)),
       limits_(std::make_unique<Limits>(settings_.name_per_minute, settings_.address_per_minute,
                                        settings_.new_names_per_minute)),
       waits_(std::make_shared<RoomWaits>()) {
@@ -795,6 +798,7 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
         if (taken && (c.sub.total > 0 || c.sub.today > 0) && limits_->must_ask(c.sub.name, peer, c.now)) {
             try {
                 const bool exists = storage_.find_player(c.sub.name, c.day).has_value();
+                read_ok_at_.store(clock_.now(), std::memory_order_relaxed);
                 taken = limits_->take_name(c.sub.name, peer, c.now, exists);
             } catch (const std::exception& e) {
                 log_line(std::string("error: ") + e.what());
@@ -831,6 +835,8 @@ void Service::handle(std::string_view target, std::string_view peer, Resume resu
             std::lock_guard lock(idle_mu_);
             failed_at_ = now;
             failure_ = why;
+        } else {
+            wrote_ok_at_.store(now, std::memory_order_relaxed);
         }
         // Before the answer, so a client told of the outcome finds the health saying it too.
         moved_at_ = now;
@@ -915,6 +921,7 @@ Response Service::answer(const Checked& c, const std::optional<Player>& me, cons
                 std::optional<Player> mine;
                 try {
                     mine = storage_.find_player(sub.name, day);
+                    read_ok_at_.store(clock_.now(), std::memory_order_relaxed);
                 } catch (const std::exception& e) {
                     // The database is away: the list still answers, without the own row.
                     log_line(std::string("error: ") + e.what());
@@ -951,8 +958,11 @@ Response Service::answer(const Checked& c, const std::optional<Player>& me, cons
         case Script::Pull: {
             Answer a(kShortAnswer);
             if (c.rm.name.empty()) return a.done();  // a table opened without an invitation
-            std::optional<Room> r =
-                c.script == Script::Post ? posted : storage_.find_room(c.rm.name, c.now - kRoomLifetime);
+            std::optional<Room> r = posted;
+            if (c.script == Script::Pull) {
+                r = storage_.find_room(c.rm.name, c.now - kRoomLifetime);
+                read_ok_at_.store(clock_.now(), std::memory_order_relaxed);
+            }
             if (r) room_row(a, 0, *r);
             return a.done();
         }

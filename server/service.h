@@ -104,6 +104,11 @@ public:
     // nullopt. Touches no database, so it answers at once.
     std::optional<std::string> write_trouble() const;
 
+    // When the service last read from the database and last had a write stored there, by its
+    // clock (0: not yet).
+    std::int64_t last_read_success() const { return read_ok_at_.load(std::memory_order_relaxed); }
+    std::int64_t last_write_success() const { return wrote_ok_at_.load(std::memory_order_relaxed); }
+
 private:
     struct Checked;
     class Lists;
@@ -122,6 +127,7 @@ private:
     std::atomic<bool> failing_{false};       // the last write answered had failed
     std::int64_t failed_at_ = 0;
     std::string failure_;
+    std::atomic<std::int64_t> read_ok_at_{0}, wrote_ok_at_{0};
 
     std::unique_ptr<Lists> lists_;
     std::unique_ptr<Limits> limits_;

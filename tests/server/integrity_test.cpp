@@ -20,7 +20,7 @@ namespace {
 constexpr std::int64_t kBig = 1'000'000'000;
 
 std::int64_t counter(const Metrics& m, const std::string& series) {
-    std::istringstream in(m.render(StorageStats{}));
+    std::istringstream in(m.render());
     for (std::string line; std::getline(in, line);)
         if (line.rfind(series + " ", 0) == 0) return std::stoll(line.substr(series.size() + 1));
     return -1;

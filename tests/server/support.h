@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -318,6 +319,14 @@ public:
 protected:
     Storage& inner_;
 };
+
+// A series' value in a scrape of /metrics, or -1 when the line is absent.
+inline double metric(const std::string& text, const std::string& series) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(series + " ", 0) == 0) return std::stod(line.substr(series.size() + 1));
+    return -1;
+}
 
 // The real executable as a child process; its start line gives the port. Its load comes from
 // one address making a name for every submission, so new names are not limited.
