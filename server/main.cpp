@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -113,23 +114,26 @@ int main(int argc, char** argv) {
     try {
         SystemClock clock;
         auto storage = open_storage(config->db);
-        Service service(*storage, clock, config->settings);
+        // Goes after the service: a pull the service still holds at the end keeps one of the
+        // server's sessions, which must find its server when it goes.
+        std::optional<HttpServer> server;
         Metrics metrics;
+        Service service(*storage, clock, config->settings);
         service.set_metrics(&metrics);
-        HttpServer server(service, config->http);
-        server.start();
+        server.emplace(service, config->http);
+        server->start();
         // Health and figures for the operator and the balancer, never on the public port.
         AdminServer admin(config->admin, health_and_metrics(*storage, metrics, service, {Settings{}.verand}));
         admin.start();
         const auto& s = config->settings;
-        log_line("listening on " + config->http.bind + " port " + std::to_string(server.port()) +
+        log_line("listening on " + config->http.bind + " port " + std::to_string(server->port()) +
                  ", db " + redacted(config->db) + ", versions " + s.verand + " " + s.verios + " " + s.vertest);
         log_line("admin on " + config->admin.bind + " port " + std::to_string(admin.port()) + " (/health, /metrics)");
 
         int sig = 0;
         sigwait(&stop_signals, &sig);
         admin.stop();
-        server.stop();
+        server->stop();
         log_line("stopped");
     } catch (const std::exception& e) {
         log_line(std::string("error: ") + e.what());
