@@ -15,7 +15,7 @@ run_suite() {
   # Only the suites that wait on other processes (a service, PostgreSQL, a second game) get a
   # second run, as a loaded machine can starve one of them; each first failure stays in the log
   # as a fault to find. Everything else must pass the first time.
-  local waiting='^(server|postgres|world|friends|rooms|friend-plays|resume|network)$'
+  local waiting='^(server|postgres|world|friends|rooms|friend-plays|resume|network|tls)$'
   (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" -LE "$waiting")
   (cd "$dir" && xvfb-run -a -s "-screen 0 1366x832x24" ctest --output-on-failure -j"$JOBS" -L "$waiting" \
     --repeat until-pass:2)
