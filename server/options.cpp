@@ -11,6 +11,7 @@ const char* const kUsage =
     "usage: tamzel-server [--port N] [--bind ADDR] [--db FILE] [--salt TEXT]\n"
     "                     [--verand V] [--verios V] [--vertest V] [--threads N]\n"
     "                     [--max-per-peer N] [--header-seconds N] [--max-connections N]\n"
+    "                     [--busy-idle-seconds N]\n"
     "                     [--trusted-proxy ADDR[,ADDR...]]\n"
     "                     [--growth-rate N] [--name-per-minute N] [--address-per-minute N]\n"
     "                     [--new-names-per-minute N]\n"
@@ -25,6 +26,8 @@ const char* const kUsage =
     "  --verand, --verios, --vertest  newest version texts (default 3051, this build)\n"
     "  --max-per-peer  connections one client address may hold (default 256)\n"
     "  --max-connections  connections held at once, all addresses (default 16384)\n"
+    "  --busy-idle-seconds  how long an idle connection is kept once the service is nearly full\n"
+    "             (default 5)\n"
     "  --trusted-proxy  balancers (addresses or CIDR blocks, repeatable) whose\n"
     "             X-Forwarded-For names the client the address limits apply to\n"
     "  --header-seconds  time a request's header may take to arrive (default 5)\n"
@@ -121,6 +124,9 @@ std::optional<Config> parse_args(const std::vector<std::string>& args, std::stri
             // Below 8 the room kept for new addresses would be none.
             if (!number(value, 1 << 24, n) || n < 8) return fail("bad --max-connections");
             c.http.max_connections = static_cast<std::size_t>(n);
+        } else if (key == "--busy-idle-seconds") {
+            if (!number(value, 3600, n) || n == 0) return fail("bad --busy-idle-seconds");
+            c.http.busy_idle_seconds = static_cast<int>(n);
         } else if (key == "--trusted-proxy") {
             for (std::size_t at = 0; at <= value.size();) {
                 const auto comma = std::min(value.find(',', at), value.size());

@@ -194,7 +194,10 @@ TEST(Connections, NewcomersFindingTheServiceFullOfIdleConnectionsAreServed) {
 
 TEST(Connections, TheServersConnectionCapIsItsFlag) {
     TestDatabase db(Backend::Sqlite);
-    ServerProcess server(db.url(), {"--max-connections", "16", "--max-per-peer", "1000"});
+    // Only the room made by closing is seen here: near full, idle connections would otherwise
+    // go after 5 s, which a slow (sanitized) run of this test outlasts.
+    ServerProcess server(db.url(),
+                         {"--max-connections", "16", "--max-per-peer", "1000", "--busy-idle-seconds", "120"});
     newcomers_take_the_longest_idle_places(server.port(), 16);
 }
 
