@@ -154,7 +154,11 @@ private:
 
     void enter_idle() {
         std::lock_guard lock(idle_.mu);
-        idle_since_ = std::chrono::steady_clock::now();
+        // Idle since its last answer went out, not since the write's completion ran: a client
+        // that got its answer may already be on its next connection, whose completion can run
+        // first on another thread.
+        idle_since_ = answered_at_ == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
+                                                                             : answered_at_;
         idle_pos_ = idle_.sessions.insert(idle_.sessions.end(), this);
         waiting_ = true;
     }
@@ -252,6 +256,7 @@ private:
         res->keep_alive(keep);
         res->prepare_payload();
         auto& msg = *res;
+        answered_at_ = std::chrono::steady_clock::now();
         http::async_write(stream_, msg,
                           [self = shared_from_this(), res = std::move(res), hold = std::move(hold),
                            keep](beast::error_code ec, std::size_t) {
@@ -306,6 +311,7 @@ private:
     // Under idle_.mu.
     std::list<Session*>::iterator idle_pos_;
     std::chrono::steady_clock::time_point idle_since_;
+    std::chrono::steady_clock::time_point answered_at_;  // of its last answer; none yet: epoch
     bool waiting_ = false;
     bool closed_for_room_ = false;
     std::int64_t age_ = -1;  // of the answer going out (Response::age)
